@@ -1,0 +1,7 @@
+#include "about/AboutOrva.h"
+
+TFrmAbout::TFrmAbout(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmAbout"));
+}

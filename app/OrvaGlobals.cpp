@@ -1,0 +1,3 @@
+#include "app/OrvaGlobals.h"
+
+bool EditModeFileFound = false;

@@ -1,0 +1,37 @@
+// The program block: single instance, application title, the four windows
+// that live for the whole run, the message loop.
+
+#include "about/AboutOrva.h"
+#include "app/OrvaGlobals.h"
+#include "app/OrvaMain.h"
+#include "passwords/ChangePassword.h"
+#include "passwords/EnterPassword.h"
+#include "platform/OrvaApplication.h"
+#include "platform/QtDialogs.h"
+#include "platform/SingleInstanceLock.h"
+
+int main(int argc, char* argv[])
+{
+    // A second instance ends at once, silently. A lock that cannot be tried at
+    // all lets the program run without the guarantee.
+    const SingleInstanceLock instanceLock(QStringLiteral("ORVA_MUTEX"));
+    if (instanceLock.state() == SingleInstanceLock::State::HeldByAnother)
+        return 0;
+
+    OrvaApplication application(argc, argv);
+    application.setApplicationName(ApplicationTitle);
+
+    QtDialogs dialogs;
+    TFrmOrvaMain FrmOrvaMain(dialogs, QCoreApplication::applicationFilePath(), &application);
+    if (!FrmOrvaMain.configurationAccepted())
+        return 0;
+    dialogs.setParent(&FrmOrvaMain);
+
+    TFrmAbout FrmAbout;
+    TFrmEnterPassword FrmEnterPassword;
+    TFrmChangePW FrmChangePW;
+
+    FrmOrvaMain.show();
+    application.exec();
+    return 0;
+}

@@ -1,0 +1,18 @@
+#include "platform/OrvaDialogs.h"
+
+#include "app/OrvaGlobals.h"
+
+QString OrvaDialogs::titleFor(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Warning:
+        return QStringLiteral("Warning");
+    case MessageKind::Error:
+        return QStringLiteral("Error");
+    case MessageKind::Confirmation:
+        return QStringLiteral("Confirm");
+    case MessageKind::Plain:
+        break;
+    }
+    return ApplicationTitle;
+}

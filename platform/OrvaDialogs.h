@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Message boxes and common dialogs, behind one interface so that windows get
+// it handed in: the program uses Qt's dialogs, tests a scripted stand-in that
+// records every message and answers from a queue.
+
+enum class MessageKind {
+    Warning,      // captioned "Warning"
+    Error,        // captioned "Error"
+    Confirmation, // captioned "Confirm", question-mark icon
+    Plain         // captioned with the application title, no icon
+};
+
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+
+enum class MessageAnswer { Ok, Cancel, Yes, No };
+
+struct OpenFileRequest {
+    QString title;
+    QString initialDirectory;
+    QString fileName;         // the file-name field's initial text
+    QString filter;           // "Description|pattern;pattern|Description|pattern"
+    QString defaultExtension; // appended to a typed name without extension
+};
+
+class OrvaDialogs {
+public:
+    virtual ~OrvaDialogs() = default;
+
+    // Closing a box without pressing a button answers Cancel (or No where
+    // there is no Cancel, or Ok where Ok is the only button).
+    virtual MessageAnswer message(MessageKind kind, const QString& text,
+                                  MessageButtons buttons) = 0;
+
+    // The chosen file's absolute path, or nothing when the user cancelled.
+    virtual std::optional<QString> openFile(const OpenFileRequest& request) = 0;
+
+    static QString titleFor(MessageKind kind);
+};

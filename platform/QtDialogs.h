@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/OrvaDialogs.h"
+
+class QWidget;
+
+// The real dialogs: Qt's message boxes and file dialog.
+class QtDialogs : public OrvaDialogs {
+public:
+    explicit QtDialogs(QWidget* parent = nullptr)
+        : m_parent(parent)
+    {
+    }
+
+    void setParent(QWidget* parent) { m_parent = parent; }
+
+    MessageAnswer message(MessageKind kind, const QString& text, MessageButtons buttons) override;
+    std::optional<QString> openFile(const OpenFileRequest& request) override;
+
+    // "Description|*.a;*.b|Other|*.c" in the form Qt's file dialog takes,
+    // "Description (*.a *.b)", one entry per line.
+    static QStringList qtNameFilters(const QString& filter);
+
+private:
+    QWidget* m_parent;
+};

@@ -1,0 +1,25 @@
+#include "platform/ScriptedDialogs.h"
+
+MessageAnswer ScriptedDialogs::message(MessageKind kind, const QString& text,
+                                       MessageButtons buttons)
+{
+    messages.append({kind, titleFor(kind), text, buttons});
+    if (!answers.isEmpty())
+        return answers.dequeue();
+    switch (buttons) {
+    case MessageButtons::Ok:
+        return MessageAnswer::Ok;
+    case MessageButtons::YesNo:
+        return MessageAnswer::No;
+    case MessageButtons::OkCancel:
+    case MessageButtons::YesNoCancel:
+        break;
+    }
+    return MessageAnswer::Cancel;
+}
+
+std::optional<QString> ScriptedDialogs::openFile(const OpenFileRequest& request)
+{
+    openFileRequests.append(request);
+    return openFileAnswers.isEmpty() ? std::nullopt : openFileAnswers.dequeue();
+}

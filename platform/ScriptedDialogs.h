@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/OrvaDialogs.h"
+
+#include <QList>
+#include <QQueue>
+
+// Dialogs for tests: records every message and answers from queues, so no
+// test ever blocks on a modal window. A message without a queued answer gets
+// the safe one (Ok when it is the only button, else Cancel, or No without
+// Cancel); an open-file request without one is cancelled.
+class ScriptedDialogs : public OrvaDialogs {
+public:
+    struct Message {
+        MessageKind kind;
+        QString title;
+        QString text;
+        MessageButtons buttons;
+    };
+
+    QList<Message> messages;
+    QList<OpenFileRequest> openFileRequests;
+    QQueue<MessageAnswer> answers;
+    QQueue<std::optional<QString>> openFileAnswers;
+
+    MessageAnswer message(MessageKind kind, const QString& text, MessageButtons buttons) override;
+    std::optional<QString> openFile(const OpenFileRequest& request) override;
+};

@@ -1,0 +1,71 @@
+// orva-tool: checks a data directory and computes digests and keys, on the
+// same code the program reads and writes flipcharts with.
+
+#include "flipchart/FlipchartKey.h"
+#include "passwords/Passwords.h"
+#include "tools/FlipchartCheck.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+int usage(QTextStream& err)
+{
+    err << "Usage:\n"
+           "  orva-tool check [DIR]            tell for every *.xml file whether it is a valid\n"
+           "                                   flipchart, and why not (default DIR: .)\n"
+           "  orva-tool digest TEXT            print the password digest of TEXT\n"
+           "  orva-tool key FILE-NAME TITLE    print the key of a flipchart file and title\n";
+    return 2;
+}
+
+int check(const QString& directory, QTextStream& out, QTextStream& err)
+{
+    if (!QFileInfo(directory).isDir()) {
+        err << "orva-tool: " << directory << " is not a directory\n";
+        return 2;
+    }
+    const QList<FlipchartVerdict> verdicts = FlipchartCheck::checkDirectory(directory);
+    if (verdicts.isEmpty()) {
+        out << "No *.xml files in " << QDir(directory).absolutePath() << "\n";
+        return 1;
+    }
+    bool allValid = true;
+    for (const FlipchartVerdict& verdict : verdicts) {
+        if (verdict.valid) {
+            out << verdict.fileName << ": valid\n";
+        } else {
+            out << verdict.fileName << ": invalid: " << verdict.reason << "\n";
+            allValid = false;
+        }
+    }
+    return allValid ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QStringList args = application.arguments().mid(1);
+    if (args.isEmpty())
+        return usage(err);
+
+    const QString& command = args[0];
+    if (command == u"check" && args.size() <= 2)
+        return check(args.size() == 2 ? args[1] : QStringLiteral("."), out, err);
+    if (command == u"digest" && args.size() == 2) {
+        out << PasswordDigest(args[1]) << "\n";
+        return 0;
+    }
+    if (command == u"key" && args.size() == 3) {
+        out << FlipchartKey::compute(args[1], args[2]) << "\n";
+        return 0;
+    }
+    return usage(err);
+}
