@@ -10,6 +10,8 @@
 #include "platform/QtDialogs.h"
 #include "platform/SingleInstanceLock.h"
 
+#include <QIcon>
+
 int main(int argc, char* argv[])
 {
     // A second instance ends at once, silently. A lock that cannot be tried at
@@ -20,6 +22,8 @@ int main(int argc, char* argv[])
 
     OrvaApplication application(argc, argv);
     application.setApplicationName(ApplicationTitle);
+    Q_INIT_RESOURCE(resources); // the forms' pictures live in a static library
+    application.setWindowIcon(QIcon(QStringLiteral(":/forms/orva.png")));
 
     QtDialogs dialogs;
     TFrmOrvaMain FrmOrvaMain(dialogs, QCoreApplication::applicationFilePath(), &application);

@@ -205,7 +205,9 @@ XmlDocument::XmlDocument(QByteArray bytes)
     // pugixml rewrites the buffer while it parses in place; keep the text as
     // it was for placing an error.
     const QByteArray pristine = m_utf8;
-    const unsigned options = pugi::parse_default;
+    // As a fragment, so that text outside the document element is kept for the
+    // check below instead of being dropped silently.
+    const unsigned options = pugi::parse_default | pugi::parse_fragment;
     const pugi::xml_parse_result result = m_document.load_buffer_inplace(
         m_utf8.data(), size_t(m_utf8.size()), options, pugi::encoding_utf8);
     auto fail = [&](const QString& reason, std::ptrdiff_t offset) {
@@ -215,12 +217,15 @@ XmlDocument::XmlDocument(QByteArray bytes)
     if (!result)
         fail(QString::fromUtf8(result.description()), result.offset);
 
-    // pugixml takes fragments; an XML document has exactly one element at its top.
+    // An XML document has exactly one element at its top and no text beside it.
     int elements = 0;
     for (pugi::xml_node node : m_document.children()) {
         if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
             fail(QStringLiteral("text outside the document element"), node.offset_debug());
+        // An element's offset is that of its name; point at its "<".
         if (node.type() == pugi::node_element && ++elements > 1)
-            fail(QStringLiteral("more than one document element"), node.offset_debug());
+            fail(QStringLiteral("more than one document element"), node.offset_debug() - 1);
     }
+    if (elements == 0)
+        fail(QStringLiteral("no document element"), pristine.size());
 }

@@ -1,4 +1,224 @@
+// The main window as created at start-up: caption, edit-marker mode, the
+// configuration gate, the popup menu, and the exception report. Also the Qt
+// message box behind the dialogs interface, answered from a zero-time timer.
+
+#include "app/OrvaGlobals.h"
+#include "app/OrvaMain.h"
+#include "platform/OrvaApplication.h"
+#include "platform/OrvaError.h"
+#include "platform/QtDialogs.h"
+#include "platform/ScriptedDialogs.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
-class T : public QObject { Q_OBJECT };
-QTEST_GUILESS_MAIN(T)
+#include <QTimer>
+
+namespace {
+
+// Raises from inside an event handler, as a failing command would.
+class Thrower : public QObject {
+public:
+    int handled = 0;
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        ++handled;
+        if (handled == 1)
+            throw OrvaError(QStringLiteral("Cannot write the flipchart file /x/y.xml: Disk full"));
+        return true;
+    }
+};
+
+void touch(const QString& path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+class tst_OrvaMain : public QObject {
+    Q_OBJECT
+
+public:
+    OrvaApplication* application = nullptr;
+
+private slots:
+    void captionAndMenu();
+    void editMarker_data();
+    void editMarker();
+    void refusedConfigurationKeepsTheWindowHidden();
+    void exceptionReportShowsThePlainBoxAndGoesOn();
+    void qtMessageBox_data();
+    void qtMessageBox();
+    void qtNameFilters();
+
+private:
+    QTemporaryDir m_programDir;
+};
+
+void tst_OrvaMain::captionAndMenu()
+{
+    ScriptedDialogs dialogs;
+    TFrmOrvaMain window(dialogs, m_programDir.filePath(QStringLiteral("OrvaVuzode")));
+    QVERIFY(window.configurationAccepted());
+    QCOMPARE(window.windowTitle(), QStringLiteral("ORVA Vuzode v3.1"));
+    QCOMPARE(window.AppDirectory(), m_programDir.path() + u'/');
+    QCOMPARE(window.DataDirectory(), window.AppDirectory());
+    QVERIFY(!window.FlipchartsLoaded());
+    QCOMPARE(window.pgMain()->objectName(), QStringLiteral("pgMain"));
+    QCOMPARE(window.pgMain()->count(), 0);
+    QCOMPARE(window.pmnuEditing()->objectName(), QStringLiteral("pmnuEditing"));
+    QCOMPARE(window.mnuFlipcharts()->title(), QStringLiteral("ORVA FlipCharts"));
+    QVERIFY(window.pmnuEditing()->actions().contains(window.mnuFlipcharts()->menuAction()));
+    QVERIFY(dialogs.messages.isEmpty());
+}
+
+void tst_OrvaMain::editMarker_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::newRow("marker beside the program") << true;
+    QTest::newRow("no marker") << false;
+}
+
+void tst_OrvaMain::editMarker()
+{
+    QFETCH(bool, present);
+    QTemporaryDir dir;
+    const QString marker = dir.filePath(QStringLiteral("editmode_on.txt"));
+    if (present)
+        touch(marker);
+    ScriptedDialogs dialogs;
+    TFrmOrvaMain window(dialogs, dir.filePath(QStringLiteral("OrvaVuzode")));
+    QCOMPARE(EditModeFileFound, present);
+
+    // Only the state at start-up counts.
+    if (present)
+        QFile::remove(marker);
+    else
+        touch(marker);
+    QCOMPARE(EditModeFileFound, present);
+    EditModeFileFound = false;
+}
+
+void tst_OrvaMain::refusedConfigurationKeepsTheWindowHidden()
+{
+    QTemporaryDir dir;
+    QFile ini(dir.filePath(QStringLiteral("OrvaVuzode.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Main]\nRunMode=Workstation\nSharedDataDirectory=/no/such/place/\n");
+    ini.close();
+
+    ScriptedDialogs dialogs;
+    dialogs.answers.enqueue(MessageAnswer::Cancel);
+    TFrmOrvaMain window(dialogs, dir.filePath(QStringLiteral("OrvaVuzode")));
+    QVERIFY(!window.configurationAccepted());
+    QVERIFY(!window.isVisible());
+    QCOMPARE(dialogs.messages.size(), 1);
+    QVERIFY(dialogs.openFileRequests.isEmpty());
+}
+
+void tst_OrvaMain::exceptionReportShowsThePlainBoxAndGoesOn()
+{
+    ScriptedDialogs dialogs;
+    TFrmOrvaMain window(dialogs, m_programDir.filePath(QStringLiteral("OrvaVuzode")), application);
+    Thrower thrower;
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QTRY_COMPARE(thrower.handled, 2);
+
+    QCOMPARE(dialogs.messages.size(), 1);
+    const ScriptedDialogs::Message& report = dialogs.messages[0];
+    QCOMPARE(report.kind, MessageKind::Plain);
+    QCOMPARE(report.title, QStringLiteral("ORVA Vuzode"));
+    QCOMPARE(report.text,
+             QStringLiteral("ORVA Exception: Cannot write the flipchart file /x/y.xml: Disk full"));
+    QCOMPARE(report.buttons, MessageButtons::Ok);
+}
+
+void tst_OrvaMain::qtMessageBox_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("press");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("answer");
+
+    QTest::newRow("confirmation, OK")
+        << int(MessageKind::Confirmation) << int(MessageButtons::OkCancel) << int(QMessageBox::Ok)
+        << "Confirm" << int(QMessageBox::Question) << int(MessageAnswer::Ok);
+    QTest::newRow("confirmation, Cancel")
+        << int(MessageKind::Confirmation) << int(MessageButtons::OkCancel) << int(QMessageBox::Cancel)
+        << "Confirm" << int(QMessageBox::Question) << int(MessageAnswer::Cancel);
+    QTest::newRow("warning, No")
+        << int(MessageKind::Warning) << int(MessageButtons::YesNoCancel) << int(QMessageBox::No)
+        << "Warning" << int(QMessageBox::Warning) << int(MessageAnswer::No);
+    QTest::newRow("error, OK")
+        << int(MessageKind::Error) << int(MessageButtons::Ok) << int(QMessageBox::Ok)
+        << "Error" << int(QMessageBox::Critical) << int(MessageAnswer::Ok);
+    QTest::newRow("plain, closed with Escape")
+        << int(MessageKind::Plain) << int(MessageButtons::Ok) << -1
+        << "ORVA Vuzode" << int(QMessageBox::NoIcon) << int(MessageAnswer::Ok);
+    QTest::newRow("Yes/No/Cancel closed with Escape")
+        << int(MessageKind::Confirmation) << int(MessageButtons::YesNoCancel) << -1
+        << "Confirm" << int(QMessageBox::Question) << int(MessageAnswer::Cancel);
+}
+
+void tst_OrvaMain::qtMessageBox()
+{
+    QFETCH(int, kind);
+    QFETCH(int, buttons);
+    QFETCH(int, press);
+    QFETCH(QString, title);
+    QFETCH(int, icon);
+    QFETCH(int, answer);
+
+    QString seenTitle;
+    QString seenText;
+    int seenIcon = -2;
+    QTimer::singleShot(0, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seenTitle = box->windowTitle();
+        seenText = box->text();
+        seenIcon = box->icon();
+        if (press < 0)
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->button(QMessageBox::StandardButton(press))->click();
+    });
+    QtDialogs dialogs;
+    const MessageAnswer result =
+        dialogs.message(MessageKind(kind), QStringLiteral("Text of the box"), MessageButtons(buttons));
+    QCOMPARE(int(result), answer);
+    QCOMPARE(seenTitle, title);
+    QCOMPARE(seenText, QStringLiteral("Text of the box"));
+    QCOMPARE(seenIcon, icon);
+}
+
+void tst_OrvaMain::qtNameFilters()
+{
+    QCOMPARE(QtDialogs::qtNameFilters(QStringLiteral("ORVA Data Files|*.xml")),
+             QStringList{QStringLiteral("ORVA Data Files (*.xml *.XML)")});
+    QCOMPARE(QtDialogs::qtNameFilters(QStringLiteral("Pictures|*.gif;*.jpg|All|*")),
+             (QStringList{QStringLiteral("Pictures (*.gif *.GIF *.jpg *.JPG)"), QStringLiteral("All (*)")}));
+}
+
+int main(int argc, char* argv[])
+{
+    OrvaApplication application(argc, argv);
+    tst_OrvaMain test;
+    test.application = &application;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_orvamain.moc"

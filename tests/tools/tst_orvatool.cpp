@@ -1,4 +1,158 @@
+// orva-tool as a user runs it: checking a data directory, and printing
+// digests and keys.
+
+#include "flipchart/FlipchartKey.h"
+#include "flipchart/FlipchartWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
-class T : public QObject { Q_OBJECT };
-QTEST_GUILESS_MAIN(T)
+
+namespace {
+
+struct Result {
+    int exitCode;
+    QString out;
+};
+
+Result run(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(ORVA_BIN_DIR "/orva-tool"), arguments);
+    if (!process.waitForFinished(30000))
+        return {-1, QString()};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput())};
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+void writeFlipchart(const QString& path, const QString& title, int cards)
+{
+    FlipchartData data;
+    data.Title = title;
+    data.Key = FlipchartKey::compute(path, title);
+    for (int i = 0; i < cards; ++i)
+        data.Cards.emplace_back().Title = QStringLiteral("Card %1").arg(i + 1);
+    FlipchartWriter::save(path, data, QStringLiteral("OrvaVuzode"));
+}
+
+} // namespace
+
+class tst_OrvaTool : public QObject {
+    Q_OBJECT
+
+private slots:
+    void samplesAreValid();
+    void checkNamesTheReason_data();
+    void checkNamesTheReason();
+    void checkListsInProgramOrder();
+    void digestAndKey_data();
+    void digestAndKey();
+};
+
+void tst_OrvaTool::samplesAreValid()
+{
+    const Result result = run({QStringLiteral("check"), QStringLiteral(ORVA_SOURCE_DIR "/samples")});
+    QCOMPARE(result.exitCode, 0);
+    const QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY(lines.size() >= 3);
+    for (const QString& line : lines)
+        QVERIFY2(line.endsWith(QStringLiteral(": valid")), qPrintable(line));
+}
+
+void tst_OrvaTool::checkNamesTheReason_data()
+{
+    QTest::addColumn<QString>("breakage");
+    QTest::addColumn<QString>("expectedLine");
+
+    QTest::newRow("valid") << "none" << "Safety.xml: valid";
+    QTest::newRow("truncated file")
+        << "truncate" << "Safety.xml: invalid: not well-formed XML at line 1, column ";
+    QTest::newRow("title edited by hand")
+        << "retitle" << "Safety.xml: invalid: its key does not match its file name and title \"Fire drill!\"";
+    QTest::newRow("file renamed") << "rename" << "Renamed.xml: invalid: its key does not match";
+    QTest::newRow("no card") << "nocards" << "Safety.xml: invalid: holds no card";
+    QTest::newRow("directory named like a flipchart") << "directory" << "Dir.xml: invalid: a directory, not a file";
+    QTest::newRow("undeclared Latin-1 bytes")
+        << "latin1" << "Safety.xml: invalid: not well-formed XML at line 1, column 27: not valid UTF-8 text";
+}
+
+void tst_OrvaTool::checkNamesTheReason()
+{
+    QFETCH(QString, breakage);
+    QFETCH(QString, expectedLine);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Safety.xml"));
+    writeFlipchart(path, QStringLiteral("Fire drill"), breakage == u"nocards" ? 0 : 2);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    if (breakage == u"truncate")
+        writeFile(path, bytes.left(bytes.size() / 2));
+    else if (breakage == u"retitle")
+        writeFile(path, bytes.replace("title=\"Fire drill\"", "title=\"Fire drill!\""));
+    else if (breakage == u"rename")
+        QVERIFY(QFile::rename(path, dir.filePath(QStringLiteral("Renamed.xml"))));
+    else if (breakage == u"directory")
+        QVERIFY(QFile::remove(path) && QDir(dir.path()).mkdir(QStringLiteral("Dir.xml")));
+    else if (breakage == u"latin1")
+        writeFile(path, "<efc><flipchart title=\"Caf\xe9\"/><card title=\"A\"/></efc>");
+
+    const Result result = run({QStringLiteral("check"), dir.path()});
+    QVERIFY2(result.out.startsWith(expectedLine), qPrintable(result.out));
+    QCOMPARE(result.exitCode, breakage == u"none" ? 0 : 1);
+}
+
+void tst_OrvaTool::checkListsInProgramOrder()
+{
+    QTemporaryDir dir;
+    writeFlipchart(dir.filePath(QStringLiteral("b.XML")), QStringLiteral("B"), 1);
+    writeFlipchart(dir.filePath(QStringLiteral("A.xml")), QStringLiteral("A"), 1);
+    writeFlipchart(dir.filePath(QStringLiteral("c.xml")), QStringLiteral("C"), 1);
+    writeFile(dir.filePath(QStringLiteral("notes.txt")), "x");
+    const Result result = run({QStringLiteral("check"), dir.path()});
+    QCOMPARE(result.out, QStringLiteral("A.xml: valid\nb.XML: valid\nc.xml: valid\n"));
+    QCOMPARE(result.exitCode, 0);
+
+    QTemporaryDir empty;
+    QCOMPARE(run({QStringLiteral("check"), empty.path()}).exitCode, 1);
+    QCOMPARE(run({QStringLiteral("check"), empty.filePath(QStringLiteral("missing"))}).exitCode, 2);
+}
+
+void tst_OrvaTool::digestAndKey_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+
+    QTest::newRow("digest") << QStringList{"digest", "abc"} << 0 << "qZk+NkcGgWq6PiVxeFDCbJzQ2J3=\n";
+    QTest::newRow("digest of nothing") << QStringList{"digest", ""} << 0 << "\n";
+    QTest::newRow("key") << QStringList{"key", "Safety.xml", "Fire drill"} << 0
+                         << "siFrik9IJBNfMbsybSZc6ZIG94Y=\n";
+    QTest::newRow("no command") << QStringList{} << 2 << "";
+    QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << "";
+    QTest::newRow("key without title") << QStringList{"key", "Safety.xml"} << 2 << "";
+}
+
+void tst_OrvaTool::digestAndKey()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    const Result result = run(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.out, out);
+}
+
+QTEST_GUILESS_MAIN(tst_OrvaTool)
 #include "tst_orvatool.moc"
