@@ -3,11 +3,15 @@
 
 #include "flipchart/FlipchartKey.h"
 #include "passwords/Passwords.h"
+#include "platform/RichText.h"
+#include "platform/Windows1252.h"
 #include "tools/FlipchartCheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTextDocument>
 #include <QTextStream>
 
 namespace {
@@ -18,8 +22,43 @@ int usage(QTextStream& err)
            "  orva-tool check [DIR]            tell for every *.xml file whether it is a valid\n"
            "                                   flipchart, and why not (default DIR: .)\n"
            "  orva-tool digest TEXT            print the password digest of TEXT\n"
-           "  orva-tool key FILE-NAME TITLE    print the key of a flipchart file and title\n";
+           "  orva-tool key FILE-NAME TITLE    print the key of a flipchart file and title\n"
+           "  orva-tool rtf2txt FILE           print the plain text of an RTF file\n"
+           "  orva-tool rtf2rtf FILE           read an RTF file as a card does and write it\n"
+           "                                   back as the program saves card text\n";
     return 2;
+}
+
+// The file's bytes as card text holds them: one character per byte.
+std::optional<QString> readRtfFile(const QString& path, QTextStream& err)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        err << "orva-tool: cannot read " << path << ": " << file.errorString() << "\n";
+        return std::nullopt;
+    }
+    return Windows1252::decode(file.readAll());
+}
+
+int rtfToText(const QString& path, QTextStream& out, QTextStream& err)
+{
+    const std::optional<QString> content = readRtfFile(path, err);
+    if (!content)
+        return 2;
+    out << RichText::toPlainText(*content);
+    return 0;
+}
+
+int rtfToRtf(const QString& path, QTextStream& out, QTextStream& err)
+{
+    const std::optional<QString> content = readRtfFile(path, err);
+    if (!content)
+        return 2;
+    QTextDocument document;
+    document.setDefaultFont(RichText::defaultCardFont());
+    RichText::load(document, *content);
+    out << RichText::toRtf(document);
+    return 0;
 }
 
 int check(const QString& directory, QTextStream& out, QTextStream& err)
@@ -63,6 +102,10 @@ int main(int argc, char* argv[])
         out << PasswordDigest(args[1]) << "\n";
         return 0;
     }
+    if (command == u"rtf2txt" && args.size() == 2)
+        return rtfToText(args[1], out, err);
+    if (command == u"rtf2rtf" && args.size() == 2)
+        return rtfToRtf(args[1], out, err);
     if (command == u"key" && args.size() == 3) {
         out << FlipchartKey::compute(args[1], args[2]) << "\n";
         return 0;

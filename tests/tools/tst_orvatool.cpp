@@ -56,6 +56,7 @@ private slots:
     void checkListsInProgramOrder();
     void digestAndKey_data();
     void digestAndKey();
+    void rtfCommands();
 };
 
 void tst_OrvaTool::samplesAreValid()
@@ -152,6 +153,27 @@ void tst_OrvaTool::digestAndKey()
     const Result result = run(arguments);
     QCOMPARE(result.exitCode, exitCode);
     QCOMPARE(result.out, out);
+}
+
+void tst_OrvaTool::rtfCommands()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("card.rtf"));
+    writeFile(path, "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset238 Arial CE;}}\\f0\\b Zd\\'f8\\'e1vo\\b0\\par\r\n"
+                    "caf\\u233?\\tab x\\line y\\par\r\n}");
+    const Result text = run({QStringLiteral("rtf2txt"), path});
+    QCOMPARE(text.exitCode, 0);
+    QCOMPARE(text.out, QStringLiteral("Zd\u0159\u00e1vo\ncaf\u00e9\tx\ny\n"));
+
+    const Result rtf = run({QStringLiteral("rtf2rtf"), path});
+    QCOMPARE(rtf.exitCode, 0);
+    QVERIFY2(rtf.out.startsWith(QStringLiteral("{\\rtf1\\ansi\\ansicpg1252")), qPrintable(rtf.out));
+    const QString again = dir.filePath(QStringLiteral("again.rtf"));
+    writeFile(again, rtf.out.toLatin1());
+    QCOMPARE(run({QStringLiteral("rtf2txt"), again}).out, text.out);
+    QCOMPARE(run({QStringLiteral("rtf2rtf"), again}).out, rtf.out);
+
+    QCOMPARE(run({QStringLiteral("rtf2txt"), dir.filePath(QStringLiteral("missing.rtf"))}).exitCode, 2);
 }
 
 QTEST_GUILESS_MAIN(tst_OrvaTool)

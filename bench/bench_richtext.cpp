@@ -1,0 +1,114 @@
+// Reading and writing a 1 MB card text in the form the Windows rich-edit
+// control writes, beside Qt's own HTML import and export of the same text and
+// formatting in the same run.
+
+#include "platform/RichText.h"
+
+#include <QGuiApplication>
+#include <QTextDocument>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// About 1 MB of RTF: paragraphs with bold, italic, colour, size and font
+// changes, \'hh and \u characters, as real card text has them.
+QString richEditDocument()
+{
+    QString rtf = QStringLiteral(
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fnil\\fcharset0 MS Sans "
+        "Serif;}{\\f1\\fswiss\\fcharset0 Arial;}{\\f2\\froman\\fcharset0 Times New Roman;}}\r\n"
+        "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue128;}\r\n"
+        "{\\*\\generator Msftedit 5.41.21.2510;}\\viewkind4\\uc1\\pard\\f0\\fs20 ");
+    for (int i = 0; rtf.size() < 1000000; ++i) {
+        rtf += QStringLiteral(
+                   "\\pard\\qc\\cf1\\b\\f1\\fs28 Step %1\\cf0\\b0\\f0\\fs20\\par\r\n\\pard Turn the "
+                   "handle \\i clockwise\\i0  until it stops, then read the gauge. If the needle "
+                   "is in the \\cf2\\ul red zone\\cf0\\ulnone , open the relief valve (caf\\'e9 "
+                   "\\'80 \\u8594?) and call the supervisor.\\par\r\n\\pard\\li360\\f2\\fs24 - "
+                   "wear gloves\\line - keep the door open\\tab done\\f0\\fs20\\par\r\n")
+                   .arg(i);
+    }
+    rtf += QStringLiteral("}\r\n");
+    return rtf;
+}
+
+struct Texts {
+    QString rtf = richEditDocument();
+    QString html;
+    Texts()
+    {
+        QTextDocument document;
+        RichText::load(document, rtf);
+        html = document.toHtml();
+    }
+};
+
+const Texts& texts()
+{
+    static const Texts instance;
+    return instance;
+}
+
+void BM_RtfRead(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QTextDocument document;
+        RichText::load(document, texts().rtf);
+        benchmark::DoNotOptimize(document.blockCount());
+    }
+    state.SetBytesProcessed(state.iterations() * texts().rtf.size());
+}
+
+void BM_QtHtmlImport(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QTextDocument document;
+        document.setHtml(texts().html);
+        benchmark::DoNotOptimize(document.blockCount());
+    }
+    state.SetBytesProcessed(state.iterations() * texts().html.size());
+}
+
+void BM_RtfToPlainText(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RichText::toPlainText(texts().rtf));
+    state.SetBytesProcessed(state.iterations() * texts().rtf.size());
+}
+
+void BM_RtfWrite(benchmark::State& state)
+{
+    QTextDocument document;
+    RichText::load(document, texts().rtf);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RichText::toRtf(document));
+    state.SetBytesProcessed(state.iterations() * texts().rtf.size());
+}
+
+void BM_QtHtmlExport(benchmark::State& state)
+{
+    QTextDocument document;
+    document.setHtml(texts().html);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(document.toHtml());
+    state.SetBytesProcessed(state.iterations() * texts().html.size());
+}
+
+} // namespace
+
+BENCHMARK(BM_RtfRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtHtmlImport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RtfToPlainText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RtfWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtHtmlExport)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    // Qt's HTML import asks for the application font: a GUI application without a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,19 @@
+#include "platform/RtfTextSink.h"
+
+void RtfTextSink::text(QStringView run, const RtfCharFormat&)
+{
+    const qsizetype start = m_text.size();
+    m_text.append(run);
+    for (qsizetype i = start; i < m_text.size(); ++i)
+        if (m_text[i] == QChar::LineSeparator)
+            m_text[i] = u'\n';
+}
+
+void RtfTextSink::picture(const RtfPicture&, const RtfCharFormat&) {}
+
+void RtfTextSink::paragraphEnd(const RtfParagraphFormat&)
+{
+    m_text.append(u'\n');
+}
+
+void RtfTextSink::documentEnd(const RtfParagraphFormat&) {}

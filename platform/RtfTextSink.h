@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/RtfReader.h"
+
+// Collects the plain text of an RTF document, without building a document:
+// one line per paragraph and per line break, tabs kept, pictures left out.
+class RtfTextSink : public RtfSink {
+public:
+    QString text() const { return m_text; }
+
+    void text(QStringView run, const RtfCharFormat& format) override;
+    void picture(const RtfPicture& picture, const RtfCharFormat& format) override;
+    void paragraphEnd(const RtfParagraphFormat& format) override;
+    void documentEnd(const RtfParagraphFormat& format) override;
+
+private:
+    QString m_text;
+};
