@@ -1,6 +1,7 @@
 #include "flipchart/FlipchartData.h"
 
 #include "flipchart/FlipchartKey.h"
+#include "flipchart/LegacyContent.h"
 
 void FlipchartData::apply(const FlipchartNode& node)
 {
@@ -8,8 +9,10 @@ void FlipchartData::apply(const FlipchartNode& node)
         TCard& added = Cards.emplace_back();
         added.Title = card->title;
         added.Content = card->content;
-        added.SavedContent = card->content;
         added.ClipArt = card->clipArt;
+        if (!card->isRtf)
+            LegacyContent::ConvertLegacyContent(added);
+        added.SavedContent = added.Content;
     } else if (const auto* flipchart = std::get_if<FlipchartElement>(&node)) {
         Title = flipchart->title.value_or(Title);
         Password = flipchart->password.value_or(Password);

@@ -19,8 +19,8 @@ struct FlipchartData {
     QList<TCard> Cards;
 
     // Applies one element the way the frame does: a card is appended (legacy
-    // content is left for the caller to convert), a "flipchart" element
-    // replaces the attributes it carries, an "appearance" element its settings.
+    // content converted to RTF), a "flipchart" element replaces the attributes
+    // it carries, an "appearance" element its settings.
     void apply(const FlipchartNode& node);
 
     // Reads a whole file onto a fresh flipchart. Throws OrvaError when the file

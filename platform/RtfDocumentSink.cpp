@@ -3,7 +3,9 @@
 #include "platform/RichTextFormat.h"
 
 #include <QImage>
+#include <cstring>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -158,10 +160,13 @@ void RtfDocumentSink::picture(const RtfPicture& picture, const RtfCharFormat& fo
     m_cursor.insertImage(image);
 }
 
-void RtfDocumentSink::paragraphEnd(const RtfParagraphFormat& format)
+void RtfDocumentSink::paragraphEnd(const RtfParagraphFormat& format,
+                                   const RtfCharFormat& characterFormat)
 {
     startPendingBlock();
     m_cursor.setBlockFormat(toBlockFormat(format));
+    if (m_cursor.block().length() == 1)
+        m_cursor.setBlockCharFormat(toCharFormat(characterFormat));
     m_blockPending = true;
 }
 

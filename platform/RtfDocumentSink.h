@@ -15,7 +15,7 @@ public:
 
     void text(QStringView run, const RtfCharFormat& format) override;
     void picture(const RtfPicture& picture, const RtfCharFormat& format) override;
-    void paragraphEnd(const RtfParagraphFormat& format) override;
+    void paragraphEnd(const RtfParagraphFormat& format, const RtfCharFormat& characterFormat) override;
     void documentEnd(const RtfParagraphFormat& format) override;
 
     // What a picture looks like in the editor: decoded when Qt can read it,

@@ -953,7 +953,7 @@ void Interpreter::paragraphEnd()
 {
     flushBytes();
     flushRun();
-    m_sink.paragraphEnd(state().paragraph);
+    m_sink.paragraphEnd(state().paragraph, resolvedFormat());
 }
 
 } // namespace

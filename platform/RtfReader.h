@@ -60,7 +60,10 @@ public:
     virtual void text(QStringView run, const RtfCharFormat& format) = 0;
     virtual void picture(const RtfPicture& picture, const RtfCharFormat& format) = 0;
     // The paragraph ends with this format; the next text starts a new one.
-    virtual void paragraphEnd(const RtfParagraphFormat& format) = 0;
+    // characterFormat is the one in force at its end: an empty paragraph's
+    // line takes its height from it.
+    virtual void paragraphEnd(const RtfParagraphFormat& format,
+                              const RtfCharFormat& characterFormat) = 0;
     // Called once at the end, with the format of the last paragraph if it had no \par.
     virtual void documentEnd(const RtfParagraphFormat& format) = 0;
 };

@@ -11,7 +11,7 @@ void RtfTextSink::text(QStringView run, const RtfCharFormat&)
 
 void RtfTextSink::picture(const RtfPicture&, const RtfCharFormat&) {}
 
-void RtfTextSink::paragraphEnd(const RtfParagraphFormat&)
+void RtfTextSink::paragraphEnd(const RtfParagraphFormat&, const RtfCharFormat&)
 {
     m_text.append(u'\n');
 }

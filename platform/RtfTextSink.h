@@ -10,7 +10,7 @@ public:
 
     void text(QStringView run, const RtfCharFormat& format) override;
     void picture(const RtfPicture& picture, const RtfCharFormat& format) override;
-    void paragraphEnd(const RtfParagraphFormat& format) override;
+    void paragraphEnd(const RtfParagraphFormat& format, const RtfCharFormat& characterFormat) override;
     void documentEnd(const RtfParagraphFormat& format) override;
 
 private:

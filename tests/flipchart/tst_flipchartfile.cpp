@@ -134,7 +134,7 @@ void tst_FlipchartFile::readingRules_data()
     QTest::newRow("card without title is Title Unknown")
         << wrap(header + "<card content=\"c\"/></flipchart>") << "cards" << "Title Unknown";
     QTest::newRow("card without content reads as empty, the rest loads")
-        << wrap(header + "<card title=\"A\"/><card title=\"B\" content=\"b\"/></flipchart>")
+        << wrap(header + "<card title=\"A\" format=\"rtf\"/><card title=\"B\" content=\"b\" format=\"rtf\"/></flipchart>")
         << "contents" << "|b";
     QTest::newRow("clipart missing or present")
         << wrap(header + "<card title=\"A\" content=\"\"/><card title=\"B\" content=\"\" clipart=\"x.gif\"/></flipchart>")
@@ -165,10 +165,13 @@ void tst_FlipchartFile::readingRules_data()
         << wrap("<flipchart title=\"\xce\xb1\xce\xb2\xce\xb3 \xe2\x82\xac \xf0\x9f\x94\xa5\"/>")
         << "title" << QStringLiteral("\u03b1\u03b2\u03b3 \u20ac \U0001F525");
     QTest::newRow("character references for CR, LF and TAB survive")
-        << wrap(header + "<card content=\"a&#13;&#10;b&#9;c&#xD;&#xA;\"/></flipchart>")
+        << wrap(header + "<card content=\"a&#13;&#10;b&#9;c&#xD;&#xA;\" format=\"rtf\"/></flipchart>")
         << "contents" << "a\r\nb\tc\r\n";
     QTest::newRow("literal line breaks in attributes are normalised as XML says")
-        << wrap(header + "<card content=\"a\r\nb\tc\"/></flipchart>") << "contents" << "a b c";
+        << wrap(header + "<card content=\"a\r\nb\tc\" format=\"rtf\"/></flipchart>") << "contents" << "a b c";
+    QTest::newRow("legacy content becomes RTF, its picture the clip art")
+        << wrap(header + "<card content=\"&lt;img src=&quot;cup.bmp&quot;&gt;&lt;b&gt;Hot&lt;/b&gt;\"/></flipchart>")
+        << "cliparts" << "cup.bmp";
     QTest::newRow("comments, whitespace and processing instructions are passed over")
         << QByteArray("<?xml version=\"1.0\"?>\n<!-- c -->\n<efc>\n  <?pi x?>\n  <!-- <card title=\"no\"/> -->\n"
                       "  <card title=\"A\"/>\n</efc>\n") << "cards" << "A";

@@ -37,7 +37,7 @@ public:
                            .arg(picture.goalWidth)
                            .arg(picture.goalHeight);
     }
-    void paragraphEnd(const RtfParagraphFormat& format) override
+    void paragraphEnd(const RtfParagraphFormat& format, const RtfCharFormat&) override
     {
         description += QStringLiteral("¶") + describe(format);
     }
