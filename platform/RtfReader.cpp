@@ -5,6 +5,7 @@
 #include "platform/Windows1252.h"
 
 #include <QHash>
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -848,12 +849,17 @@ void Interpreter::commitFontName()
 {
     if (!m_fonts.contains(m_currentFontEntry))
         return;
+    // No face name holds control characters; the writer could not keep them.
+    auto clean = [](QString& name) {
+        name.removeIf([](QChar c) { return c.unicode() < 0x20; });
+        name = name.trimmed();
+    };
     FontEntry& entry = font(m_currentFontEntry);
+    clean(entry.altName);
     if (entry.nameDone)
         return;
     entry.name += decodeFontBytes(entry);
-    entry.name = entry.name.trimmed();
-    entry.altName = entry.altName.trimmed();
+    clean(entry.name);
     entry.nameDone = true;
 }
 
@@ -864,7 +870,10 @@ QString Interpreter::decodeFontBytes(FontEntry& entry)
     int codePage = entry.codePage;
     if (codePage == 0 && entry.charset >= 0)
         codePage = CodePages::forCharset(entry.charset);
-    const QString decoded = m_codePages.decode(codePage ? codePage : m_ansiCodePage, entry.nameBytes);
+    // A symbol font's name is ordinary text; only its glyphs are symbols.
+    if (codePage == 0 || codePage == CodePages::Symbol)
+        codePage = m_ansiCodePage;
+    const QString decoded = m_codePages.decode(codePage, entry.nameBytes);
     entry.nameBytes.clear();
     return decoded;
 }
@@ -913,6 +922,16 @@ void Interpreter::beforeCharFormatChange()
 
 void Interpreter::appendChars(QStringView chars)
 {
+    // Control characters other than the tab are not text; RTF has no way to
+    // write them back, so they are not taken in.
+    const auto isControl = [](QChar c) { return c.unicode() < 0x20 && c != u'\t'; };
+    if (std::any_of(chars.begin(), chars.end(), isControl)) {
+        QString kept = chars.toString();
+        kept.removeIf(isControl);
+        if (!kept.isEmpty())
+            appendChars(kept);
+        return;
+    }
     if (m_formatDirty) {
         RtfCharFormat format = resolvedFormat();
         if (!m_run.isEmpty() && !(format == m_runFormat))

@@ -149,6 +149,13 @@ ParagraphState paragraphStateOf(const QTextBlockFormat& format)
     return state;
 }
 
+// Whether an empty paragraph's mark says its own font, as one read from RTF does.
+bool hasOwnFont(const QTextCharFormat& format)
+{
+    return format.hasProperty(QTextFormat::FontPointSize)
+           || format.hasProperty(QTextFormat::FontFamilies);
+}
+
 QString faceOf(const QTextCharFormat& format)
 {
     const QStringList families = format.property(QTextFormat::FontFamilies).toStringList();
@@ -203,12 +210,14 @@ private:
 Writer::Writer(const QTextDocument& document)
     : m_document(document)
 {
+    // Without a GUI the default font may have neither a family nor a size;
+    // the card's own font and the format's default size stand in then.
     const QFont font = document.defaultFont();
-    m_defaultFace = font.family();
+    m_defaultFace = font.family().isEmpty() ? QStringLiteral("MS Sans Serif") : font.family();
     qreal points = font.pointSizeF();
     if (points <= 0)
         points = font.pixelSize() * 72.0 / 96.0;
-    m_defaultHalfPoints = qRound(points * 2);
+    m_defaultHalfPoints = points > 0 ? qRound(points * 2) : 24;
 }
 
 int Writer::fontIndex(const QString& face, int charset)
@@ -283,6 +292,8 @@ CharState Writer::firstRunState()
             if (fragment.isValid() && !fragment.charFormat().isImageFormat())
                 return stateOf(fragment.charFormatIndex(), fragment.charFormat());
         }
+        if (block.length() == 1 && hasOwnFont(block.charFormat()))
+            return stateOf(block.charFormatIndex(), block.charFormat());
     }
     CharState state;
     state.font = fontIndex(m_defaultFace, 0);
@@ -489,10 +500,8 @@ QString Writer::write()
             appendText(m_body, m_needsDelimiter, fragment.text(), state.unicodeOnly);
         }
         // An empty paragraph read from RTF keeps its font and size: the height of its line.
-        const QTextCharFormat mark = block.charFormat();
-        if (block.length() == 1
-            && (mark.hasProperty(QTextFormat::FontPointSize) || mark.hasProperty(QTextFormat::FontFamilies)))
-            writeChanges(stateOf(block.charFormatIndex(), mark));
+        if (block.length() == 1 && hasOwnFont(block.charFormat()))
+            writeChanges(stateOf(block.charFormatIndex(), block.charFormat()));
         // The last paragraph too: the control drops the final \par when reading.
         m_body += "\\par\r\n";
         m_needsDelimiter = false;

@@ -191,6 +191,9 @@ void tst_RtfReader::documents_data()
     QTest::newRow("double-byte with an ASCII trail byte")
         << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset128 MS Gothic;}}\\f0 \\'83A}")
         << QStringLiteral("[MS Gothic cs128 12]\u30a2|");
+    QTest::newRow("symbol font: bytes name private-use characters, the name is plain")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fnil\\fcharset2 Symbol;}}\\f0 \\'b7 a}")
+        << QStringLiteral("[Symbol cs2 12]\uf0b7 a|");
     QTest::newRow("hex-encoded font name in its own charset")
         << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}\\f0 x}")
         << QStringLiteral("[\u5b8b\u4f53 cs134 12]x|");
