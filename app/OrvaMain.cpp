@@ -1,14 +1,34 @@
 #include "app/OrvaMain.h"
 
+#include "app/DirUtils.h"
 #include "app/OrvaGlobals.h"
+#include "cardview/CardFrame.h"
+#include "flipchart/ModuleFrame.h"
 #include "platform/OrvaApplication.h"
 #include "platform/OrvaDialogs.h"
 #include "ui_OrvaMain.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QMenu>
 #include <QScreen>
 #include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+// A tab's Tag: 0 until the tab has been shown once, then -1.
+const char* const TagProperty = "Tag";
+
+// Tab and menu captions treat "&" as a mnemonic mark; a title shows as written.
+QString captionOf(QString title)
+{
+    return title.replace(u'&', QStringLiteral("&&"));
+}
+
+} // namespace
 
 TFrmOrvaMain::TFrmOrvaMain(OrvaDialogs& dialogs, const QString& programFilePath,
                            OrvaApplication* application, QWidget* parent)
@@ -24,6 +44,8 @@ TFrmOrvaMain::TFrmOrvaMain(OrvaDialogs& dialogs, const QString& programFilePath,
     m_pmnuEditing->setObjectName(QStringLiteral("pmnuEditing"));
     m_mnuFlipcharts = m_pmnuEditing->addMenu(QStringLiteral("ORVA FlipCharts"));
     m_mnuFlipcharts->setObjectName(QStringLiteral("mnuFlipcharts"));
+    connect(m_mnuFlipcharts, &QMenu::aboutToShow, this, [this] { mnuFlipchartsClick(m_mnuFlipcharts); });
+    connect(ui->pgMain, &QTabWidget::currentChanged, this, [this] { pgMainChange(); });
 
     FormCreate(application);
 }
@@ -69,4 +91,142 @@ void TFrmOrvaMain::showEvent(QShowEvent* event)
         }
     }
     QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFrmOrvaMain::FormShow()
+{
+    if (!m_flipchartsLoaded) {
+        m_flipchartsLoaded = true;
+        if (!LoadFlipcharts()) {
+            m_dialogs.message(MessageKind::Error,
+                              QStringLiteral("There were no valid ORVA FlipCharts found"),
+                              MessageButtons::Ok);
+            endProgram();
+            return;
+        }
+        pgMainChange();
+    }
+    raise();
+    activateWindow();
+}
+
+void TFrmOrvaMain::endProgram()
+{
+    m_programEnded = true;
+    hide();
+    QCoreApplication::exit(0);
+}
+
+bool TFrmOrvaMain::LoadFlipcharts()
+{
+    const QDir directory(DataDirectory());
+    const QStringList entries = DirUtils::flipchartEntries(DataDirectory());
+    // Adding tabs from code is not the user changing tabs.
+    const QSignalBlocker quiet(ui->pgMain);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (AddFlipchartTab(directory.filePath(entries[i]), i == 0))
+            RememberDataDirectory();
+    }
+    return ui->pgMain->count() > 0;
+}
+
+bool TFrmOrvaMain::AddFlipchartTab(const QString& FileName, bool First)
+{
+    auto* page = new QWidget;
+    const int index = ui->pgMain->addTab(page, QString());
+    const QString n = QString::number(ui->pgMain->count());
+    page->setObjectName(QStringLiteral("Tab_") + n);
+    page->setProperty(TagProperty, 0);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* frame = new TframModule(page);
+    frame->hide();
+    if (First) {
+        DefaultListFont = frame->appearance().listFont;
+        DefaultListColor = frame->appearance().listColor;
+    }
+    frame->framCardDocked()->Module = frame;
+    frame->setObjectName(QStringLiteral("framModule_") + n);
+    frame->setPopupMenu(m_pmnuEditing);
+    connect(frame, &TframModule::cardClicked, this, [this] { ShowCard(false); });
+    connect(frame, &TframModule::cardDoubleClicked, this, [this] { ShowCard(true); });
+
+    // Should loading raise, the half-made tab must not stay behind.
+    struct DropUnlessKept {
+        QTabWidget* tabs;
+        QWidget* page;
+        bool kept = false;
+        ~DropUnlessKept()
+        {
+            if (!kept) {
+                tabs->removeTab(tabs->indexOf(page));
+                delete page;
+            }
+        }
+    } guard{ui->pgMain, page};
+
+    frame->LoadFlipchart(FileName);
+    if (!frame->LoadedValid)
+        return false;
+    guard.kept = true;
+
+    layout->addWidget(frame);
+    frame->show();
+    ui->pgMain->setTabText(index, captionOf(frame->Title));
+    if (frame->cardCount() > 0) {
+        const QSignalBlocker quiet(frame->lstCards());
+        frame->lstCards()->setCurrentRow(0);
+    }
+    frame->lstCardsClick();
+
+    QAction* item = m_mnuFlipcharts->addAction(captionOf(frame->Title));
+    item->setObjectName(QStringLiteral("mnuFlipChart_") + frame->objectName());
+    item->setData(ui->pgMain->count() - 1); // its Tag: the tab's index
+    connect(item, &QAction::triggered, this, [this, item] { mnuFlipchartsClick(item); });
+
+    frame->SetModified(false);
+    return true;
+}
+
+TframModule* TFrmOrvaMain::CurrentModule() const
+{
+    QWidget* page = ui->pgMain->currentWidget();
+    return page ? page->findChild<TframModule*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void TFrmOrvaMain::pgMainChange()
+{
+    QWidget* page = ui->pgMain->currentWidget();
+    TframModule* module = CurrentModule();
+    if (!page || !module || page->property(TagProperty).toInt() != 0)
+        return; // a tab shown before keeps its views as they were
+    module->lstCardsClick();
+    page->setProperty(TagProperty, -1);
+}
+
+void TFrmOrvaMain::mnuFlipchartsClick(QObject* Sender)
+{
+    const auto* item = qobject_cast<QAction*>(Sender);
+    if (Sender == m_mnuFlipcharts || !item)
+        return; // the submenu itself opening
+    {
+        const QSignalBlocker quiet(ui->pgMain);
+        ui->pgMain->setCurrentIndex(item->data().toInt());
+    }
+    pgMainChange();
+}
+
+void TFrmOrvaMain::ShowCard(bool Floating)
+{
+    TframModule* module = CurrentModule();
+    if (!module)
+        return;
+    const int index = module->lstCards()->currentRow();
+    if (index < 0)
+        return;
+    if (!Floating)
+        module->framCardDocked()->DisplayCard(index, false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Configuration.h"
+#include "flipchart/FlipchartAppearance.h"
 
 #include <QWidget>
 #include <memory>
@@ -9,6 +10,7 @@ class OrvaDialogs;
 class OrvaApplication;
 class QMenu;
 class QTabWidget;
+class TframModule;
 
 namespace Ui {
 class TFrmOrvaMain;
@@ -43,6 +45,26 @@ public:
     // The exception report: "ORVA Exception: " and the message, in a plain box.
     void HandleException(const QString& message);
 
+    // True once the program was told to end (no valid flipchart): the
+    // caller's message loop must not start or must stop.
+    bool programEnded() const { return m_programEnded; }
+
+    // The card-list font and colour that a flipchart frame has before it
+    // reads its file; "Reset to Default" goes back to them.
+    ListFont DefaultListFont;
+    TColor DefaultListColor = OrvaColors::clGray;
+
+    // The flipchart frame of the active tab, or none.
+    TframModule* CurrentModule() const;
+    // Shows the selected card of the current flipchart, docked or floating.
+    void ShowCard(bool Floating);
+
+    void FormShow();
+    bool LoadFlipcharts();
+    bool AddFlipchartTab(const QString& FileName, bool First);
+    void pgMainChange();
+    void mnuFlipchartsClick(QObject* Sender);
+
     QTabWidget* pgMain() const;
     QMenu* pmnuEditing() const { return m_pmnuEditing; }
     QMenu* mnuFlipcharts() const { return m_mnuFlipcharts; }
@@ -52,6 +74,7 @@ protected:
 
 private:
     void FormCreate(OrvaApplication* application);
+    void endProgram();
 
     std::unique_ptr<Ui::TFrmOrvaMain> ui;
     OrvaDialogs& m_dialogs;
@@ -60,6 +83,7 @@ private:
     bool m_configurationAccepted = false;
     bool m_flipchartsLoaded = false;
     bool m_centred = false;
+    bool m_programEnded = false;
     QMenu* m_pmnuEditing;
     QMenu* m_mnuFlipcharts;
 };

@@ -35,7 +35,10 @@ int main(int argc, char* argv[])
     TFrmEnterPassword FrmEnterPassword;
     TFrmChangePW FrmChangePW;
 
+    // The first show opens the flipcharts, or ends the program when none is valid.
     FrmOrvaMain.show();
+    if (FrmOrvaMain.programEnded())
+        return 0;
     application.exec();
     return 0;
 }

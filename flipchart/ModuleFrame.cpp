@@ -1,0 +1,327 @@
+#include "flipchart/ModuleFrame.h"
+
+#include "app/OrvaGlobals.h"
+#include "cardview/CardFrame.h"
+#include "flipchart/CardListItem.h"
+#include "flipchart/FlipchartData.h"
+#include "flipchart/FlipchartKey.h"
+#include "flipchart/FlipchartWriter.h"
+#include "flipchart/LegacyContent.h"
+#include "platform/Colors.h"
+#include "platform/OrvaError.h"
+#include "ui_ModuleFrame.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+
+namespace {
+
+QString programFileName()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
+QString trimmedControls(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text[start].unicode() <= 0x20)
+        ++start;
+    while (end > start && text[end - 1].unicode() <= 0x20)
+        --end;
+    return text.mid(start, end - start);
+}
+
+} // namespace
+
+TframModule::TframModule(QWidget* parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TframModule>())
+{
+    ui->setupUi(this);
+    ui->Splitter1->setSizes({216, 300});
+    ui->Splitter1->setStretchFactor(0, 0);
+    ui->Splitter1->setStretchFactor(1, 1);
+    ui->framCardDocked->setAutoFillBackground(true);
+    showListAppearance();
+
+    connect(ui->lstCards, &QListWidget::currentRowChanged, this, [this] { lstCardsClick(); });
+    connect(ui->lstCards, &QListWidget::itemDoubleClicked, this, [this] { lstCardsDblClick(); });
+    connect(ui->lstCards, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (m_popupMenu)
+            m_popupMenu->popup(ui->lstCards->viewport()->mapToGlobal(at));
+    });
+}
+
+TframModule::~TframModule() = default;
+
+QListWidget* TframModule::lstCards() const
+{
+    return ui->lstCards;
+}
+
+TframCard* TframModule::framCardDocked() const
+{
+    return ui->framCardDocked;
+}
+
+int TframModule::cardCount() const
+{
+    return ui->lstCards->count();
+}
+
+TCard* TframModule::cardAt(int index) const
+{
+    const auto* item = static_cast<CardListItem*>(ui->lstCards->item(index));
+    return item ? item->card() : nullptr;
+}
+
+void TframModule::setCardTitle(int index, const QString& title)
+{
+    if (QListWidgetItem* item = ui->lstCards->item(index))
+        item->setText(title);
+}
+
+void TframModule::lstCardsClick()
+{
+    emit cardClicked();
+}
+
+void TframModule::lstCardsDblClick()
+{
+    emit cardDoubleClicked();
+}
+
+void TframModule::LoadFlipchart(const QString& fileName)
+{
+    if (fileName != FileName)
+        FileName = fileName;
+    bool read = false;
+    if (!FileName.isEmpty() && QFileInfo(FileName).isFile()) {
+        SetFontIsDefault(true);
+        SetBackgroundIsDefault(true);
+        read = ReadFlipchart();
+    }
+    // Only edit-marker mode leaves a read flipchart modified: re-keyed or renamed.
+    if (read && Modified)
+        SaveFlipchart();
+    if (ui->lstCards->count() > 0) {
+        const QSignalBlocker quiet(ui->lstCards);
+        ui->lstCards->setCurrentRow(0);
+    }
+}
+
+bool TframModule::ReadFlipchart()
+{
+    LoadedValid = false;
+    EditMode = false;
+    ui->framCardDocked->SetEditMode(false);
+    PendingFileName.clear();
+    SetCardColor(OrvaColors::clWhite);
+
+    std::vector<FlipchartNode> nodes;
+    try {
+        nodes = FlipchartReader::readFile(FileName);
+    } catch (const OrvaError&) {
+        // Not readable or not well-formed: shown nowhere, and never written.
+        return false;
+    }
+
+    {
+        // The list is redrawn once, not per card; the cards of the last read
+        // go with their entries.
+        const QSignalBlocker quiet(ui->lstCards);
+        ui->lstCards->setUpdatesEnabled(false);
+        ui->lstCards->clear();
+        for (const FlipchartNode& node : nodes)
+            ReadNode(node);
+        ui->lstCards->setUpdatesEnabled(true);
+    }
+    showListAppearance();
+    SetModified(false);
+
+    if (LoadedValid) {
+        if (EditModeFileFound) {
+            applyNamingConvention();
+            RefreshKey();
+        }
+        LoadedValid = KeyIsValid();
+    }
+    return true;
+}
+
+void TframModule::ReadNode(const FlipchartNode& node)
+{
+    if (const auto* element = std::get_if<CardElement>(&node)) {
+        auto card = std::make_unique<TCard>();
+        card->Title = element->title;
+        card->Content = element->content;
+        card->ClipArt = element->clipArt;
+        if (!element->isRtf)
+            LegacyContent::ConvertLegacyContent(*card);
+        card->SavedContent = card->Content;
+        ui->lstCards->addItem(new CardListItem(std::move(card)));
+        LoadedValid = true;
+    } else if (const auto* element = std::get_if<FlipchartElement>(&node)) {
+        Title = element->title.value_or(Title);
+        Password = element->password.value_or(Password);
+        Key = element->key.value_or(Key);
+    } else if (const auto* element = std::get_if<AppearanceElement>(&node)) {
+        m_appearance.apply(*element);
+        if (element->cardColor)
+            SetCardColor(m_appearance.cardColor);
+        if (element->backgroundColor)
+            SetBackgroundIsDefault(false);
+        if (element->fontName)
+            SetFontIsDefault(false);
+    }
+}
+
+// "Safety+Fire drill.xml" is to become "Safety.xml" titled "Fire drill". The
+// key is recomputed from the name the file still has.
+void TframModule::applyNamingConvention()
+{
+    const QString name = QFileInfo(FileName).fileName();
+    const qsizetype plus = name.indexOf(u'+');
+    if (plus < 0)
+        return;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot >= 0 ? name.mid(dot) : QString();
+    PendingFileName = name.left(plus) + extension;
+    const QString newTitle = dot > plus ? name.mid(plus + 1, dot - plus - 1) : name.mid(plus + 1);
+    if (!trimmedControls(newTitle).isEmpty())
+        Title = newTitle;
+    SetModified(true);
+}
+
+void TframModule::SaveFlipchart()
+{
+    // A rename that fails (most often because a file of the new name exists)
+    // leaves the flipchart under its old name: it is saved there, the rename
+    // stays pending, and the user is told. Never two files for one
+    // flipchart, and never one written over another.
+    QString renameError;
+    if (!PendingFileName.isEmpty()) {
+        const QString renamed = QFileInfo(FileName).dir().filePath(PendingFileName);
+        QFile file(FileName);
+        if (file.rename(renamed)) {
+            FileName = renamed;
+            PendingFileName.clear();
+        } else {
+            renameError = QStringLiteral("Cannot rename %1 to %2: %3. The flipchart was saved "
+                                         "under its old name.")
+                              .arg(QFileInfo(FileName).fileName(), PendingFileName, file.errorString());
+        }
+    }
+
+    FlipchartData flipchart;
+    flipchart.Title = Title;
+    flipchart.Password = Password;
+    flipchart.Key = Key;
+    flipchart.Appearance = m_appearance;
+    for (int i = 0; i < cardCount(); ++i) {
+        TCard* card = cardAt(i);
+        WriteCard(flipchart, *card);
+        card->Changed = false;
+    }
+    FlipchartWriter::save(FileName, flipchart, programFileName());
+
+    for (int i = 0; i < cardCount(); ++i)
+        cardAt(i)->SavedContent = cardAt(i)->Content;
+    SetModified(false);
+    if (!renameError.isEmpty())
+        throw OrvaError(renameError);
+}
+
+void TframModule::WriteCard(FlipchartData& flipchart, const TCard& card) const
+{
+    TCard& written = flipchart.Cards.emplace_back();
+    written.Title = card.Title;
+    written.Content = card.Content;
+    written.ClipArt = card.ClipArt;
+}
+
+void TframModule::SetModified(bool value)
+{
+    Modified = value;
+}
+
+void TframModule::SetFontIsDefault(bool value)
+{
+    m_appearance.fontIsDefault = value;
+    SetModified(true);
+}
+
+void TframModule::SetBackgroundIsDefault(bool value)
+{
+    m_appearance.backgroundIsDefault = value;
+    SetModified(true);
+}
+
+void TframModule::SetCardColor(TColor color)
+{
+    m_appearance.cardColor = color;
+    ui->framCardDocked->setCardColor(color);
+    SetModified(true);
+}
+
+TColor TframModule::GetCardColor() const
+{
+    return m_appearance.cardColorIsDefault() ? OrvaColors::clWhite : m_appearance.cardColor;
+}
+
+void TframModule::setListFont(const ListFont& font)
+{
+    m_appearance.listFont = font;
+    showListAppearance();
+}
+
+void TframModule::setListColor(TColor color)
+{
+    m_appearance.listColor = color;
+    showListAppearance();
+}
+
+void TframModule::showListAppearance()
+{
+    const ListFont& look = m_appearance.listFont;
+    QFont font(look.name);
+    // A size the format allows but a font cannot take keeps the list usable.
+    font.setPointSize(qBound(1, look.size, 1638));
+    font.setBold(look.bold);
+    font.setItalic(look.italic);
+    font.setUnderline(look.underline);
+    font.setStrikeOut(look.strikeOut);
+    ui->lstCards->setFont(font);
+
+    QPalette palette = ui->lstCards->palette();
+    palette.setColor(QPalette::Base, Colors::toQColor(m_appearance.listColor, palette));
+    palette.setColor(QPalette::Text, Colors::toQColor(look.color, palette));
+    ui->lstCards->setPalette(palette);
+}
+
+void TframModule::RepaintCardList()
+{
+    ui->lstCards->viewport()->repaint();
+}
+
+QString TframModule::ComputeKey() const
+{
+    return FlipchartKey::compute(FileName, Title);
+}
+
+void TframModule::RefreshKey()
+{
+    if (!KeyIsValid()) {
+        Key = ComputeKey();
+        SetModified(true);
+    }
+}
+
+bool TframModule::KeyIsValid() const
+{
+    return Key == ComputeKey();
+}

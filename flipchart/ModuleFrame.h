@@ -1,0 +1,97 @@
+#pragma once
+
+#include "flipchart/FlipchartAppearance.h"
+#include "flipchart/FlipchartReader.h"
+#include "flipchart/OrvaClasses.h"
+
+#include <QWidget>
+#include <memory>
+
+class QListWidget;
+class QMenu;
+class TframCard;
+struct FlipchartData;
+
+namespace Ui {
+class TframModule;
+}
+
+// One flipchart on one tab: its card list, its docked card view and its
+// state. Reads the flipchart file into the card list and writes it back.
+class TframModule : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TframModule(QWidget* parent = nullptr);
+    ~TframModule() override;
+
+    QString FileName;
+    bool Modified = false; // changed through SetModified only
+    QString PendingFileName;
+    QString Title;
+    QString Key;
+    bool LoadedValid = false;
+    QString Password;
+    QString EnteredPasswordDigest;
+    bool EditMode = false;
+
+    QListWidget* lstCards() const;
+    TframCard* framCardDocked() const;
+
+    // The appearance as the file states it; the controls show it.
+    const FlipchartAppearance& appearance() const { return m_appearance; }
+    bool FontIsDefault() const { return m_appearance.fontIsDefault; }
+    bool BackgroundIsDefault() const { return m_appearance.backgroundIsDefault; }
+    bool CardColorIsDefault() const { return m_appearance.cardColorIsDefault(); }
+    TColor CardColor() const { return m_appearance.cardColor; }
+
+    // Takes the path, reads the file, saves at once when reading changed it
+    // (edit-marker mode), selects the first card without showing it.
+    void LoadFlipchart(const QString& fileName);
+    // (Re)reads FileName; false when it cannot be read or parsed, and then
+    // nothing changes.
+    bool ReadFlipchart();
+    // Renames the file when a rename is pending, then writes the whole
+    // flipchart. Throws OrvaError when either fails; nothing is lost then.
+    void SaveFlipchart();
+
+    void SetModified(bool value);
+    void SetFontIsDefault(bool value);
+    void SetBackgroundIsDefault(bool value);
+    void SetCardColor(TColor color);
+    TColor GetCardColor() const;
+    void RepaintCardList();
+    QString ComputeKey() const;
+    void RefreshKey();
+    bool KeyIsValid() const;
+    void ReadNode(const FlipchartNode& node);
+    void WriteCard(FlipchartData& flipchart, const TCard& card) const;
+
+    void setListFont(const ListFont& font);
+    void setListColor(TColor color);
+
+    int cardCount() const;
+    TCard* cardAt(int index) const;
+    // Rewrites the text of a card-list entry.
+    void setCardTitle(int index, const QString& title);
+
+    // The card list's popup menu, the main window's.
+    void setPopupMenu(QMenu* menu) { m_popupMenu = menu; }
+
+    // Raised whenever the user changes the selection of the card list (also
+    // when called directly): the selected card is to be shown docked.
+    void lstCardsClick();
+    void lstCardsDblClick();
+
+signals:
+    void cardClicked();
+    void cardDoubleClicked();
+
+private:
+    void applyNamingConvention();
+    void showListAppearance();
+
+    std::unique_ptr<Ui::TframModule> ui;
+    FlipchartAppearance m_appearance;
+    QMenu* m_popupMenu = nullptr;
+};
