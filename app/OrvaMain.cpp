@@ -123,8 +123,14 @@ bool TFrmOrvaMain::LoadFlipcharts()
 {
     const QDir directory(DataDirectory());
     const QStringList entries = DirUtils::flipchartEntries(DataDirectory());
-    // Adding tabs from code is not the user changing tabs.
+    // Adding tabs from code is not the user changing tabs. A hidden tab bar
+    // is laid out once at the end rather than once per tab.
     const QSignalBlocker quiet(ui->pgMain);
+    ui->pgMain->hide();
+    struct ShowAgain {
+        QWidget* tabs;
+        ~ShowAgain() { tabs->show(); }
+    } showAgain{ui->pgMain};
     for (qsizetype i = 0; i < entries.size(); ++i) {
         if (AddFlipchartTab(directory.filePath(entries[i]), i == 0))
             RememberDataDirectory();
@@ -134,53 +140,40 @@ bool TFrmOrvaMain::LoadFlipcharts()
 
 bool TFrmOrvaMain::AddFlipchartTab(const QString& FileName, bool First)
 {
-    auto* page = new QWidget;
-    const int index = ui->pgMain->addTab(page, QString());
-    const QString n = QString::number(ui->pgMain->count());
+    // The page is made first and becomes a tab only once its flipchart proved
+    // valid, with its caption: the tab bar is laid out once per tab.
+    auto page = std::make_unique<QWidget>();
+    const QString n = QString::number(ui->pgMain->count() + 1);
     page->setObjectName(QStringLiteral("Tab_") + n);
     page->setProperty(TagProperty, 0);
-    auto* layout = new QVBoxLayout(page);
+    auto* layout = new QVBoxLayout(page.get());
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto* frame = new TframModule(page);
-    frame->hide();
+    auto* frame = new TframModule(page.get());
     if (First) {
         DefaultListFont = frame->appearance().listFont;
         DefaultListColor = frame->appearance().listColor;
     }
-    frame->framCardDocked()->Module = frame;
     frame->setObjectName(QStringLiteral("framModule_") + n);
     frame->setPopupMenu(m_pmnuEditing);
+    layout->addWidget(frame);
     connect(frame, &TframModule::cardClicked, this, [this] { ShowCard(false); });
     connect(frame, &TframModule::cardDoubleClicked, this, [this] { ShowCard(true); });
 
-    // Should loading raise, the half-made tab must not stay behind.
-    struct DropUnlessKept {
-        QTabWidget* tabs;
-        QWidget* page;
-        bool kept = false;
-        ~DropUnlessKept()
-        {
-            if (!kept) {
-                tabs->removeTab(tabs->indexOf(page));
-                delete page;
-            }
-        }
-    } guard{ui->pgMain, page};
-
     frame->LoadFlipchart(FileName);
     if (!frame->LoadedValid)
-        return false;
-    guard.kept = true;
+        return false; // the page and its frame go; nothing is shown for it
 
-    layout->addWidget(frame);
-    frame->show();
-    ui->pgMain->setTabText(index, captionOf(frame->Title));
+    QWidget* tab = page.release();
+    ui->pgMain->addTab(tab, captionOf(frame->Title));
     if (frame->cardCount() > 0) {
         const QSignalBlocker quiet(frame->lstCards());
         frame->lstCards()->setCurrentRow(0);
     }
-    frame->lstCardsClick();
+    // Shows the current tab's card; for later tabs that is the first tab's
+    // card again, already on the screen, so only the first tab needs it.
+    if (ui->pgMain->currentWidget() == tab)
+        frame->lstCardsClick();
 
     QAction* item = m_mnuFlipcharts->addAction(captionOf(frame->Title));
     item->setObjectName(QStringLiteral("mnuFlipChart_") + frame->objectName());

@@ -42,10 +42,8 @@ TframModule::TframModule(QWidget* parent)
     , ui(std::make_unique<Ui::TframModule>())
 {
     ui->setupUi(this);
-    ui->Splitter1->setSizes({216, 300});
+    ui->lstCards->setMinimumWidth(1);
     ui->Splitter1->setStretchFactor(0, 0);
-    ui->Splitter1->setStretchFactor(1, 1);
-    ui->framCardDocked->setAutoFillBackground(true);
     showListAppearance();
 
     connect(ui->lstCards, &QListWidget::currentRowChanged, this, [this] { lstCardsClick(); });
@@ -63,9 +61,26 @@ QListWidget* TframModule::lstCards() const
     return ui->lstCards;
 }
 
-TframCard* TframModule::framCardDocked() const
+TframCard* TframModule::framCardDocked()
 {
-    return ui->framCardDocked;
+    if (!m_framCardDocked) {
+        m_framCardDocked = new TframCard;
+        m_framCardDocked->setObjectName(QStringLiteral("framCardDocked"));
+        m_framCardDocked->Module = this;
+        m_framCardDocked->setAutoFillBackground(true);
+        m_framCardDocked->setCardColor(GetCardColor());
+        m_framCardDocked->SetEditMode(EditMode);
+        ui->Splitter1->addWidget(m_framCardDocked);
+        ui->Splitter1->setStretchFactor(1, 1);
+        ui->Splitter1->setSizes({216, qMax(1, width() - 216)});
+    }
+    return m_framCardDocked;
+}
+
+void TframModule::showEvent(QShowEvent* event)
+{
+    framCardDocked();
+    QWidget::showEvent(event);
 }
 
 int TframModule::cardCount() const
@@ -118,7 +133,8 @@ bool TframModule::ReadFlipchart()
 {
     LoadedValid = false;
     EditMode = false;
-    ui->framCardDocked->SetEditMode(false);
+    if (m_framCardDocked)
+        m_framCardDocked->SetEditMode(false);
     PendingFileName.clear();
     SetCardColor(OrvaColors::clWhite);
 
@@ -264,7 +280,8 @@ void TframModule::SetBackgroundIsDefault(bool value)
 void TframModule::SetCardColor(TColor color)
 {
     m_appearance.cardColor = color;
-    ui->framCardDocked->setCardColor(color);
+    if (m_framCardDocked)
+        m_framCardDocked->setCardColor(color);
     SetModified(true);
 }
 

@@ -36,7 +36,9 @@ public:
     bool EditMode = false;
 
     QListWidget* lstCards() const;
-    TframCard* framCardDocked() const;
+    // The docked card view, made when it is first needed: most tabs of a big
+    // data directory are never opened.
+    TframCard* framCardDocked();
 
     // The appearance as the file states it; the controls show it.
     const FlipchartAppearance& appearance() const { return m_appearance; }
@@ -87,6 +89,9 @@ signals:
     void cardClicked();
     void cardDoubleClicked();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void applyNamingConvention();
     void showListAppearance();
@@ -94,4 +99,5 @@ private:
     std::unique_ptr<Ui::TframModule> ui;
     FlipchartAppearance m_appearance;
     QMenu* m_popupMenu = nullptr;
+    TframCard* m_framCardDocked = nullptr;
 };

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -69,7 +71,7 @@ QStringList menuItems(const TFrmOrvaMain& window)
     return items;
 }
 
-QString shownTitle(const TframModule* module)
+QString shownTitle(TframModule* module)
 {
     return module->framCardDocked()->lblTitle()->text();
 }
@@ -93,6 +95,7 @@ private slots:
     void plusWithOnlyBlanksKeepsTheTitle();
     void workstationRemembersAPickedDirectory_data();
     void workstationRemembersAPickedDirectory();
+    void errorDuringFirstShowKeepsTheTabsSoFar();
     void frameSavesAndReReads();
     void failedRenameKeepsTheOldName();
     void appearanceChangedSinceStartIsKeptByAReRead();
@@ -306,6 +309,40 @@ void tst_FlipchartTabs::workstationRemembersAPickedDirectory()
              validFlipchart ? ini + "SharedDataDirectory=" + shared.toUtf8() + "\n" : ini);
 }
 
+void tst_FlipchartTabs::errorDuringFirstShowKeepsTheTabsSoFar()
+{
+    // The INI file cannot be written once the first flipchart has loaded: a
+    // file-size limit stands in for a full disk, whoever runs the test.
+    const QByteArray ini = "[Main]\nRunMode=Workstation\n";
+    writeFile(m_dir->filePath(QStringLiteral("OrvaVuzode.ini")), ini);
+    const QString shared = m_dir->filePath(QStringLiteral("shared/"));
+    QDir().mkpath(shared);
+    writeFlipchart(shared + QStringLiteral("a.xml"), QStringLiteral("First"));
+    writeFlipchart(shared + QStringLiteral("b.xml"), QStringLiteral("Second"));
+    m_dialogs.answers.enqueue(MessageAnswer::Ok);
+    m_dialogs.openFileAnswers.enqueue(shared + QStringLiteral("a.xml"));
+
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 8;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const auto window = start();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QVERIFY(!window->programEnded());
+    QCOMPARE(tabNames(*window), QStringList{QStringLiteral("Tab_1=First")});
+    QVERIFY(window->pgMain()->isVisible());
+    QCOMPARE(m_dialogs.messages.size(), 2);
+    const ScriptedDialogs::Message& report = m_dialogs.messages[1];
+    QCOMPARE(report.kind, MessageKind::Plain);
+    QVERIFY2(report.text.startsWith(QStringLiteral("ORVA Exception: Cannot write the settings file ")),
+             qPrintable(report.text));
+    QCOMPARE(readFile(m_dir->filePath(QStringLiteral("OrvaVuzode.ini"))), ini);
+}
+
 void tst_FlipchartTabs::frameSavesAndReReads()
 {
     const QString path = m_dir->filePath(QStringLiteral("Kitchen.xml"));
@@ -316,7 +353,6 @@ void tst_FlipchartTabs::frameSavesAndReReads()
     writeFile(path, bytes);
 
     TframModule frame;
-    frame.framCardDocked()->Module = &frame;
     frame.LoadFlipchart(path);
     QVERIFY(frame.LoadedValid);
     QVERIFY(!frame.Modified);
@@ -364,7 +400,6 @@ void tst_FlipchartTabs::failedRenameKeepsTheOldName()
     const QByteArray otherBytes = readFile(other);
 
     TframModule frame;
-    frame.framCardDocked()->Module = &frame;
     QVERIFY_THROWS_EXCEPTION(OrvaError, frame.LoadFlipchart(plus));
     QCOMPARE(readFile(other), otherBytes);
     QCOMPARE(frame.FileName, plus);
@@ -380,7 +415,6 @@ void tst_FlipchartTabs::appearanceChangedSinceStartIsKeptByAReRead()
     const QString path = m_dir->filePath(QStringLiteral("Plain.xml"));
     writeFlipchart(path, QStringLiteral("Plain"));
     TframModule frame;
-    frame.framCardDocked()->Module = &frame;
     frame.LoadFlipchart(path);
     QVERIFY(frame.FontIsDefault());
 

@@ -117,6 +117,7 @@ private slots:
     void writerOutput();
     void roundTrip();
     void saveDropsWhatTheFormatDoesNotDefine();
+    void failedSaveKeepsTheOldFile_data();
     void failedSaveKeepsTheOldFile();
     void saveIntoMissingDirectoryFails();
     void key_data();
@@ -423,10 +424,20 @@ void tst_FlipchartFile::saveDropsWhatTheFormatDoesNotDefine()
                         "content=\"c\" clipart=\"\" format=\"rtf\"/></flipchart></efc>"));
 }
 
+void tst_FlipchartFile::failedSaveKeepsTheOldFile_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("contentSize");
+    QTest::newRow("large file, fails in the middle") << 4096 << 200000;
+    QTest::newRow("small file, fails at the final flush") << 8 << 10;
+}
+
 void tst_FlipchartFile::failedSaveKeepsTheOldFile()
 {
     // A file-size limit makes the write fail part-way, as a full disk would,
     // whoever runs the test.
+    QFETCH(int, limit);
+    QFETCH(int, contentSize);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Safety.xml"));
     const QByteArray old = "<efc><flipchart title=\"old\"/><card title=\"A\"/></efc>";
@@ -436,13 +447,13 @@ void tst_FlipchartFile::failedSaveKeepsTheOldFile()
         file.write(old);
     }
     FlipchartData big = sampleFlipchart();
-    big.Cards[0].Content = QString(200000, u'x');
+    big.Cards[0].Content = QString(contentSize, u'x');
 
     rlimit saved{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit limited = saved;
-    limited.rlim_cur = 4096;
+    limited.rlim_cur = rlim_t(limit);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
     bool raised = false;
     QString message;
