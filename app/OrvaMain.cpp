@@ -3,6 +3,7 @@
 #include "app/DirUtils.h"
 #include "app/OrvaGlobals.h"
 #include "cardview/CardFrame.h"
+#include "cardview/FloatingCard.h"
 #include "flipchart/ModuleFrame.h"
 #include "platform/OrvaApplication.h"
 #include "platform/OrvaDialogs.h"
@@ -156,6 +157,7 @@ bool TFrmOrvaMain::AddFlipchartTab(const QString& FileName, bool First)
     }
     frame->setObjectName(QStringLiteral("framModule_") + n);
     frame->setPopupMenu(m_pmnuEditing);
+    frame->setEnvironment(&m_dialogs, DataDirectory());
     layout->addWidget(frame);
     connect(frame, &TframModule::cardClicked, this, [this] { ShowCard(false); });
     connect(frame, &TframModule::cardDoubleClicked, this, [this] { ShowCard(true); });
@@ -220,6 +222,24 @@ void TFrmOrvaMain::ShowCard(bool Floating)
     const int index = module->lstCards()->currentRow();
     if (index < 0)
         return;
-    if (!Floating)
+    if (!Floating) {
         module->framCardDocked()->DisplayCard(index, false);
+        return;
+    }
+
+    TCard* card = module->cardAt(index);
+    if (!card->FloatingWindow) {
+        m_floatingWindows.push_back(std::make_unique<TFrmFloatingCard>());
+        card->FloatingWindow = m_floatingWindows.back().get();
+        card->FloatingWindow->framCard1()->Module = module;
+    }
+    TframCard* view = card->FloatingWindow->framCard1();
+    // Text typed there and not yet written must not be lost to the reload.
+    view->CommitTextIfModified();
+    view->DisplayCard(index, true);
+    view->SetEditMode(module->EditMode);
+    view->setCardColor(module->GetCardColor());
+    card->FloatingWindow->show();
+    card->FloatingWindow->raise();
+    card->FloatingWindow->activateWindow();
 }

@@ -5,11 +5,13 @@
 
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 class OrvaDialogs;
 class OrvaApplication;
 class QMenu;
 class QTabWidget;
+class TFrmFloatingCard;
 class TframModule;
 
 namespace Ui {
@@ -84,6 +86,8 @@ private:
     bool m_flipchartsLoaded = false;
     bool m_centred = false;
     bool m_programEnded = false;
+    // The floating card windows; they live as long as the main window.
+    std::vector<std::unique_ptr<TFrmFloatingCard>> m_floatingWindows;
     QMenu* m_pmnuEditing;
     QMenu* m_mnuFlipcharts;
 };

@@ -1,11 +1,49 @@
 #include "cardview/CardFrame.h"
 
+#include "cardview/FloatingCard.h"
+#include "cardview/PictureBox.h"
 #include "flipchart/ModuleFrame.h"
 #include "platform/Colors.h"
+#include "platform/OrvaDialogs.h"
+#include "platform/PictureLoader.h"
 #include "platform/RichText.h"
+#include "platform/RtfReader.h"
 #include "ui_CardFrame.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QMenu>
+#include <QStackedLayout>
 #include <QTextDocument>
+
+namespace {
+
+const QString PictureFilter = QStringLiteral(
+    "All (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)|*.jpg;*.jpeg;*.bmp;*.emf;*.wmf|JPEG Image File "
+    "(*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|Enhanced Metafiles "
+    "(*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
+
+QString trimmedControls(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text[start].unicode() <= 0x20)
+        ++start;
+    while (end > start && text[end - 1].unicode() <= 0x20)
+        --end;
+    return text.mid(start, end - start);
+}
+
+// Focus that moves to another control of the same window, not to a popup
+// menu or another window.
+bool leavesWithinWindow(const QEvent* event)
+{
+    const auto reason = static_cast<const QFocusEvent*>(event)->reason();
+    return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
+}
+
+} // namespace
 
 TframCard::TframCard(QWidget* parent)
     : QWidget(parent)
@@ -26,16 +64,99 @@ TframCard::TframCard(QWidget* parent)
         title->setFont(titleFont);
         title->setPalette(titlePalette);
     }
+    // The title editor: the title's font in the window-text colour on yellow.
+    ui->edtCardTitle->setFont(titleFont);
+    QPalette editPalette = ui->pnlEditTitle->palette();
+    editPalette.setColor(QPalette::Window, Qt::yellow);
+    editPalette.setColor(QPalette::Base, Qt::yellow);
+    editPalette.setColor(QPalette::Text, editPalette.color(QPalette::WindowText));
+    ui->pnlEditTitle->setPalette(editPalette);
+    ui->edtCardTitle->setPalette(editPalette);
+    ui->pnlEditTitleLeftFiller->setAutoFillBackground(true);
+    ui->pnlEditTitleLeftFiller->setPalette(editPalette);
+
     ui->pnlTitleBorder->hide();
     ui->pnlClipart->hide();
+    ui->pnlClipart->setAutoFillBackground(true);
+    ui->pnlBorderText->setAutoFillBackground(true);
+    ui->pnlFillerTop->setAutoFillBackground(true);
 
     ui->redtCard->setFont(RichText::defaultCardFont());
     ui->redtCard->document()->setDefaultFont(RichText::defaultCardFont());
     ui->redtCard->setLineWrapMode(QTextEdit::WidgetWidth);
+
+    buildMenu();
+    for (QWidget* area : {static_cast<QWidget*>(ui->pnlCard), static_cast<QWidget*>(ui->lblTitle),
+                          static_cast<QWidget*>(ui->redtCard), static_cast<QWidget*>(ui->imgCard),
+                          static_cast<QWidget*>(ui->pnlClipart)}) {
+        area->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(area, &QWidget::customContextMenuRequested, this, [this, area](const QPoint& at) {
+            m_pmnuCard->popup(area->mapToGlobal(at));
+        });
+    }
+    ui->lblTitle->installEventFilter(this);
+    ui->edtCardTitle->installEventFilter(this);
+    ui->redtCard->installEventFilter(this);
+
+    SetEditMode(false);
     setCardColor(OrvaColors::clWhite);
 }
 
 TframCard::~TframCard() = default;
+
+void TframCard::buildMenu()
+{
+    m_pmnuCard = new QMenu(this);
+    m_pmnuCard->setObjectName(QStringLiteral("pmnuCard"));
+    connect(m_pmnuCard, &QMenu::aboutToShow, this, [this] { pmnuCardPopup(); });
+
+    auto add = [this](QMenu* menu, const char* name, const QString& caption, auto handler) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, [this, action, handler] { handler(this, action); });
+        return action;
+    };
+    auto separator = [this](const char* name) {
+        m_pmnuCard->addSeparator()->setObjectName(QString::fromLatin1(name));
+    };
+    add(m_pmnuCard, "mnuBold", QStringLiteral("Bold"), [](TframCard* v, QAction*) { v->mnuBoldClick(); });
+    add(m_pmnuCard, "mnuItalic", QStringLiteral("Italic"), [](TframCard* v, QAction*) { v->mnuItalicClick(); });
+    add(m_pmnuCard, "mnuUnderline", QStringLiteral("Underline"),
+        [](TframCard* v, QAction*) { v->mnuUnderlineClick(); });
+    separator("N1");
+    QMenu* font = m_pmnuCard->addMenu(QStringLiteral("Font"));
+    font->menuAction()->setObjectName(QStringLiteral("mnuFont"));
+    add(font, "mnuFontTimes", QStringLiteral("Times New Roman"),
+        [](TframCard* v, QAction* a) { v->mnuFontNameClick(a); });
+    add(font, "mnuFontDialog", QStringLiteral("Dialog"), [](TframCard* v, QAction* a) { v->mnuFontNameClick(a); });
+    QMenu* size = m_pmnuCard->addMenu(QStringLiteral("Size"));
+    size->menuAction()->setObjectName(QStringLiteral("mnuSize"));
+    for (const char* name : {"mnuSize10", "mnuSize12", "mnuSize14", "mnuSize18"})
+        add(size, name, QString::fromLatin1(name).right(2), [](TframCard* v, QAction* a) { v->mnuSizeClick(a); });
+    add(m_pmnuCard, "mnuTextColour", QStringLiteral("Text Color"),
+        [](TframCard* v, QAction*) { v->mnuTextColourClick(); });
+    add(m_pmnuCard, "mnuCardColour", QStringLiteral("Background Color"),
+        [](TframCard* v, QAction*) { v->mnuCardColourClick(); });
+    separator("N2");
+    add(m_pmnuCard, "mnuCut", QStringLiteral("Cut"), [](TframCard* v, QAction*) { v->mnuCutClick(); });
+    add(m_pmnuCard, "mnuCopy", QStringLiteral("Copy"), [](TframCard* v, QAction*) { v->mnuCopyClick(); });
+    add(m_pmnuCard, "mnuPaste", QStringLiteral("Paste"), [](TframCard* v, QAction*) { v->mnuPasteClick(); });
+    separator("N3");
+    add(m_pmnuCard, "mnuRenameCard", QStringLiteral("Rename Card"),
+        [](TframCard* v, QAction*) { v->mnuRenameCardClick(); });
+    add(m_pmnuCard, "mnuInsertImage", QStringLiteral("Insert Image"),
+        [](TframCard* v, QAction*) { v->mnuInsertImageClick(); });
+    add(m_pmnuCard, "mnuRemoveImage", QStringLiteral("Remove Image"),
+        [](TframCard* v, QAction*) { v->mnuRemoveImageClick(); });
+    separator("N4");
+    add(m_pmnuCard, "mnuResetText", QStringLiteral("reset text"),
+        [](TframCard* v, QAction*) { v->mnuResetTextClick(); });
+}
+
+QAction* TframCard::menuItem(const QString& name) const
+{
+    return m_pmnuCard->findChild<QAction*>(name);
+}
 
 QLabel* TframCard::lblTitle() const
 {
@@ -47,19 +168,48 @@ QTextEdit* TframCard::redtCard() const
     return ui->redtCard;
 }
 
+QWidget* TframCard::pnlClipart() const
+{
+    return ui->pnlClipart;
+}
+
+QWidget* TframCard::pnlEditTitle() const
+{
+    return ui->pnlEditTitle;
+}
+
 TCard* TframCard::card() const
 {
-    return Module ? Module->cardAt(CardIndex) : nullptr;
+    if (!Module)
+        return nullptr;
+    if (Floating) {
+        // The card whose window this view sits in, wherever it now stands.
+        const QWidget* own = window();
+        for (int i = 0; i < Module->cardCount(); ++i) {
+            TCard* candidate = Module->cardAt(i);
+            if (candidate->FloatingWindow && static_cast<QWidget*>(candidate->FloatingWindow) == own) {
+                const_cast<TframCard*>(this)->CardIndex = i;
+                return candidate;
+            }
+        }
+        return nullptr;
+    }
+    TCard* shown = Module->cardAt(CardIndex);
+    return shown == m_card ? shown : nullptr;
 }
 
 void TframCard::DisplayCard(int Index, bool Floating)
 {
     CardIndex = Index;
     this->Floating = Floating;
-    if (!card())
+    m_card = Module ? Module->cardAt(Index) : nullptr;
+    if (!m_card)
         return;
     ShowTitle();
     LoadCardText();
+    showPicture();
+    if (Floating)
+        window()->show();
 }
 
 void TframCard::ShowTitle()
@@ -68,15 +218,22 @@ void TframCard::ShowTitle()
     ui->lblTitle->setText(shown->Title);
     Module->setCardTitle(CardIndex, shown->Title);
     ui->edtCardTitle->setText(shown->Title);
+    if (Floating)
+        window()->setWindowTitle(Module->Title);
     ui->pnlTitleBorder->show();
 }
 
 void TframCard::LoadCardText()
 {
     QTextDocument* document = ui->redtCard->document();
-    RichText::load(*document, card()->Content);
+    const QString content = card()->Content;
+    RichText::load(*document, content);
     document->setModified(false);
-    WriteTextToCard(true);
+    // Plain text becomes RTF at once. RTF stays as it was until the user edits
+    // the text: the editor may not render every construct another editor
+    // wrote, and a card merely looked at must lose nothing at the next save.
+    if (!RtfReader::isRtf(content))
+        WriteTextToCard(true);
 }
 
 void TframCard::WriteTextToCard(bool Quiet)
@@ -89,6 +246,8 @@ void TframCard::WriteTextToCard(bool Quiet)
     } clear{document};
 
     TCard* shown = card();
+    if (!shown)
+        return; // the card is gone: nothing to write into
     const QString rtf = RichText::toRtf(*document);
     if (rtf == shown->Content)
         return;
@@ -96,22 +255,336 @@ void TframCard::WriteTextToCard(bool Quiet)
     if (!Quiet) {
         shown->Changed = true;
         Module->SetModified(true);
+        Module->notifyCardTextWritten(shown, this);
     }
+}
+
+void TframCard::CommitTextIfModified()
+{
+    if (ui->redtCard->document()->isModified())
+        WriteTextToCard(false);
+}
+
+void TframCard::cardTextChanged(TCard* changed)
+{
+    if (changed && card() == changed && !ui->redtCard->document()->isModified())
+        LoadCardText();
+}
+
+QString TframCard::clipArtPath(const QString& fileName) const
+{
+    // A bare name only: nothing outside the ClipArt directory is ever read.
+    if (fileName.isEmpty() || fileName.contains(u'/') || fileName.contains(u'\\')
+        || fileName == u"." || fileName == u"..")
+        return QString();
+    const QDir clipArt(Module->DataDirectory() + QStringLiteral("ClipArt"));
+    const QString exact = clipArt.filePath(fileName);
+    if (QFileInfo(exact).isFile())
+        return exact;
+    // The names were written where letter case does not count.
+    for (const QString& entry : clipArt.entryList(QDir::Files))
+        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
+            return clipArt.filePath(entry);
+    return exact;
+}
+
+void TframCard::showPicture()
+{
+    // Never the previous card's picture, whatever happens below.
+    ui->imgCard->clear();
+    ui->pnlClipart->hide();
+    const TCard* shown = card();
+    const QString path = clipArtPath(shown->ClipArt);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return; // the name stays in the card and is saved again as it was
+    ui->imgCard->setPicture(PictureLoader::load(path));
+    ui->pnlClipart->show();
 }
 
 void TframCard::SetEditMode(bool Editable)
 {
+    for (const char* name : {"mnuBold", "mnuItalic", "mnuUnderline", "mnuSize", "mnuTextColour",
+                             "mnuCardColour", "mnuCut", "mnuPaste", "mnuRenameCard", "mnuInsertImage",
+                             "mnuRemoveImage"})
+        menuItem(QString::fromLatin1(name))->setVisible(Editable);
+    menuItem(QStringLiteral("mnuCopy"))->setVisible(true);
+    menuItem(QStringLiteral("mnuFont"))->setVisible(false);
+    menuItem(QStringLiteral("mnuResetText"))->setVisible(false);
+    menuItem(QStringLiteral("N4"))->setVisible(false);
     ui->redtCard->setReadOnly(!Editable);
+    update();
 }
 
 void TframCard::setCardColor(TColor color)
 {
+    m_cardColor = color;
     const QColor paint = Colors::toQColor(color, palette());
-    for (QWidget* area : {static_cast<QWidget*>(ui->pnlCard), static_cast<QWidget*>(ui->redtCard)}) {
+    for (QWidget* area : {static_cast<QWidget*>(ui->pnlCard), static_cast<QWidget*>(ui->pnlBorderText),
+                          static_cast<QWidget*>(ui->pnlFillerTop), static_cast<QWidget*>(ui->pnlClipart),
+                          static_cast<QWidget*>(ui->redtCard)}) {
         QPalette p = area->palette();
         p.setColor(QPalette::Window, paint);
         p.setColor(QPalette::Base, paint);
         area->setPalette(p);
     }
     ui->redtCard->viewport()->setAutoFillBackground(true);
+}
+
+bool TframCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->lblTitle && event->type() == QEvent::MouseButtonDblClick) {
+        lblTitleDblClick();
+        return true;
+    }
+    if (event->type() == QEvent::FocusOut && leavesWithinWindow(event)) {
+        if (watched == ui->edtCardTitle && !ui->pnlEditTitle->isHidden())
+            EndTitleEdit();
+        else if (watched == ui->redtCard)
+            CommitTextIfModified();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TframCard::lblTitleDblClick()
+{
+    if (Module && Module->EditMode)
+        ShowTitleEditor(true);
+}
+
+void TframCard::mnuRenameCardClick()
+{
+    ShowTitleEditor(true);
+}
+
+void TframCard::ShowTitleEditor(bool Show)
+{
+    auto* titleArea = static_cast<QStackedLayout*>(ui->pnlTitleArea->layout());
+    if (!Show) {
+        titleArea->setCurrentWidget(ui->lblTitle);
+        return;
+    }
+    titleArea->setCurrentWidget(ui->pnlEditTitle);
+    ui->edtCardTitle->setFocus(Qt::OtherFocusReason);
+    ui->edtCardTitle->deselect();
+    ui->edtCardTitle->end(false);
+}
+
+void TframCard::EndTitleEdit()
+{
+    ShowTitleEditor(false);
+    const QString trimmed = trimmedControls(ui->edtCardTitle->text());
+    // A blank or unchanged title is dropped without a word.
+    if (trimmed.isEmpty() || trimmed == ui->lblTitle->text() || !card())
+        return;
+    ApplyTitle();
+    Module->SetModified(true);
+}
+
+void TframCard::ApplyTitle()
+{
+    const QString typed = ui->edtCardTitle->text();
+    ui->lblTitle->setText(typed);
+    Module->setCardTitle(CardIndex, typed);
+    card()->Title = typed;
+}
+
+void TframCard::toggleStyle(Style style)
+{
+    auto has = [style](const QTextCharFormat& format) {
+        switch (style) {
+        case Style::Bold:
+            return format.fontWeight() >= QFont::Bold;
+        case Style::Italic:
+            return format.fontItalic();
+        case Style::Underline:
+            return format.fontUnderline();
+        }
+        return false;
+    };
+    // The selection has the style when all of it has it.
+    const QTextCursor cursor = ui->redtCard->textCursor();
+    bool on = true;
+    if (cursor.hasSelection()) {
+        QTextCursor probe(ui->redtCard->document());
+        for (int pos = cursor.selectionStart() + 1; pos <= cursor.selectionEnd() && on; ++pos) {
+            probe.setPosition(pos);
+            on = has(probe.charFormat());
+        }
+    } else {
+        on = has(cursor.charFormat());
+    }
+    QTextCharFormat change;
+    switch (style) {
+    case Style::Bold:
+        change.setFontWeight(on ? QFont::Normal : QFont::Bold);
+        break;
+    case Style::Italic:
+        change.setFontItalic(!on);
+        break;
+    case Style::Underline:
+        change.setFontUnderline(!on);
+        break;
+    }
+    // Only this style changes; each character keeps its other styles. Without
+    // a selection it applies to what is typed next.
+    ui->redtCard->mergeCurrentCharFormat(change);
+    Module->SetModified(true);
+}
+
+void TframCard::mnuBoldClick()
+{
+    toggleStyle(Style::Bold);
+}
+
+void TframCard::mnuItalicClick()
+{
+    toggleStyle(Style::Italic);
+}
+
+void TframCard::mnuUnderlineClick()
+{
+    toggleStyle(Style::Underline);
+}
+
+void TframCard::applyToSelectionOrAll(const QTextCharFormat& format)
+{
+    QTextCursor cursor = ui->redtCard->textCursor();
+    if (cursor.hasSelection()) {
+        cursor.mergeCharFormat(format);
+        return;
+    }
+    // Without a selection the whole text takes it, and the caret stays put.
+    QTextCursor all(ui->redtCard->document());
+    all.select(QTextCursor::Document);
+    all.mergeCharFormat(format);
+    ui->redtCard->mergeCurrentCharFormat(format);
+}
+
+void TframCard::mnuSizeClick(QObject* Sender)
+{
+    bool ok = false;
+    const int size = Sender ? Sender->objectName().right(2).toInt(&ok) : 0;
+    QTextCharFormat format;
+    format.setFontPointSize(ok ? size : 10);
+    applyToSelectionOrAll(format);
+    Module->SetModified(true);
+}
+
+void TframCard::mnuFontNameClick(QObject* Sender)
+{
+    const auto* item = qobject_cast<QAction*>(Sender);
+    if (!item)
+        return;
+    QTextCharFormat format;
+    format.setFontFamilies(QStringList{item->text()});
+    applyToSelectionOrAll(format);
+}
+
+void TframCard::mnuTextColourClick()
+{
+    QTextCursor cursor = ui->redtCard->textCursor();
+    if (!cursor.hasSelection())
+        return;
+    const QBrush current = cursor.charFormat().foreground();
+    const std::optional<QColor> chosen = Module->dialogs()->chooseColor(
+        current.style() == Qt::NoBrush ? palette().color(QPalette::Text) : current.color());
+    if (!chosen)
+        return;
+    QTextCharFormat format;
+    format.setForeground(*chosen);
+    cursor.mergeCharFormat(format);
+    Module->SetModified(true);
+}
+
+void TframCard::mnuCardColourClick()
+{
+    const std::optional<QColor> chosen =
+        Module->dialogs()->chooseColor(Colors::toQColor(m_cardColor, palette()));
+    if (chosen)
+        Module->SetCardColor(Colors::fromQColor(*chosen));
+}
+
+void TframCard::mnuCutClick()
+{
+    if (!ui->pnlEditTitle->isHidden())
+        ui->edtCardTitle->cut();
+    else
+        ui->redtCard->cut();
+    Module->SetModified(true);
+}
+
+void TframCard::mnuCopyClick()
+{
+    if (!ui->pnlEditTitle->isHidden())
+        ui->edtCardTitle->copy();
+    else
+        ui->redtCard->copy();
+}
+
+void TframCard::mnuPasteClick()
+{
+    if (!ui->pnlEditTitle->isHidden())
+        ui->edtCardTitle->paste();
+    else
+        ui->redtCard->paste();
+    Module->SetModified(true);
+}
+
+void TframCard::mnuResetTextClick()
+{
+    TCard* shown = card();
+    if (!shown)
+        return;
+    shown->Content = shown->SavedContent;
+    LoadCardText();
+}
+
+void TframCard::mnuInsertImageClick()
+{
+    TCard* shown = card();
+    if (!shown)
+        return;
+    OpenFileRequest request;
+    request.title = QStringLiteral("Insert Image");
+    request.initialDirectory = Module->DataDirectory() + QStringLiteral("ClipArt");
+    request.filter = PictureFilter;
+    const std::optional<QString> chosen = Module->dialogs()->openFile(request);
+    if (!chosen)
+        return;
+    // By name: the card always refers to, and shows, the ClipArt directory's file.
+    const QString name = QFileInfo(*chosen).fileName();
+    const QString path = clipArtPath(name);
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        Module->dialogs()->message(MessageKind::Error,
+                                   QStringLiteral("Please select an image from the ClipArt directory"),
+                                   MessageButtons::OkCancel);
+        return;
+    }
+    shown->ClipArt = name;
+    const Picture picture = PictureLoader::load(path);
+    ui->imgCard->setPicture(picture);
+    ui->pnlClipart->show();
+    Module->SetModified(true);
+}
+
+void TframCard::mnuRemoveImageClick()
+{
+    TCard* shown = card();
+    if (!shown)
+        return;
+    if (Module->dialogs()->message(MessageKind::Confirmation,
+                                   QStringLiteral("Remove the image from this card?"),
+                                   MessageButtons::YesNoCancel)
+        != MessageAnswer::Yes)
+        return;
+    shown->ClipArt.clear();
+    ui->imgCard->clear();
+    ui->pnlClipart->hide();
+    Module->SetModified(true);
+}
+
+void TframCard::pmnuCardPopup()
+{
+    QAction* insert = menuItem(QStringLiteral("mnuInsertImage"));
+    menuItem(QStringLiteral("mnuRemoveImage"))->setEnabled(insert->isEnabled() && !ui->pnlClipart->isHidden());
 }

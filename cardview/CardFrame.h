@@ -6,16 +6,22 @@
 #include <memory>
 
 class TframModule;
+class QAction;
 class QLabel;
+class QMenu;
+class QTextCharFormat;
 class QTextEdit;
+class QWidget;
 
 namespace Ui {
 class TframCard;
 }
 
-// The view of one card: its title bar and its rich text. It holds no card of
-// its own: it shows the card at CardIndex in its flipchart frame's card list
-// and writes what changes back into that card.
+// The view of one card: its title bar, its rich text and its picture. It
+// holds no card of its own: it shows a card of its flipchart frame's card
+// list and writes what the user changes back into that card. The docked
+// view addresses its card by position; a floating view follows the card
+// whose window it sits in, wherever that card moves in the list.
 class TframCard : public QWidget {
     Q_OBJECT
 
@@ -30,19 +36,64 @@ public:
     // Binds the view to the card at Index of its flipchart's card list and shows it.
     void DisplayCard(int Index, bool Floating);
     void SetEditMode(bool Editable);
+    // Writes pending text edits into the card.
+    void CommitTextIfModified();
+    void ShowTitleEditor(bool Show);
     // The card colour, in which the whole view is painted.
     void setCardColor(TColor color);
+    TColor cardColor() const { return m_cardColor; }
+
+    // The card this view shows, or none (not shown yet, or gone).
+    TCard* card() const;
+    // Reloads the text after another view wrote the same card, unless this
+    // view has edits of its own.
+    void cardTextChanged(TCard* changed);
 
     QLabel* lblTitle() const;
     QTextEdit* redtCard() const;
+    QWidget* pnlClipart() const;
+    QWidget* pnlEditTitle() const;
+    QMenu* pmnuCard() const { return m_pmnuCard; }
+    QAction* menuItem(const QString& name) const;
+
+    // Menu handlers, public so that the flipchart frame and tests reach them
+    // as a click would.
+    void lblTitleDblClick();
+    void mnuRenameCardClick();
+    void mnuBoldClick();
+    void mnuItalicClick();
+    void mnuUnderlineClick();
+    void mnuSizeClick(QObject* Sender);
+    void mnuFontNameClick(QObject* Sender);
+    void mnuTextColourClick();
+    void mnuCardColourClick();
+    void mnuCutClick();
+    void mnuCopyClick();
+    void mnuPasteClick();
+    void mnuResetTextClick();
+    void mnuInsertImageClick();
+    void mnuRemoveImageClick();
+    void pmnuCardPopup();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TCard* card() const;
+    void buildMenu();
     void ShowTitle();
     void LoadCardText();
-    // The editor's text into the card as RTF. Quiet: the flipchart does not
-    // count as modified (the card merely takes the editor's own rendering).
     void WriteTextToCard(bool Quiet);
+    void showPicture();
+    void EndTitleEdit();
+    void ApplyTitle();
+    enum class Style { Bold, Italic, Underline };
+    void toggleStyle(Style style);
+    // Applies the format to the selection, or to the whole text keeping the caret.
+    void applyToSelectionOrAll(const QTextCharFormat& format);
+    QString clipArtPath(const QString& fileName) const;
 
     std::unique_ptr<Ui::TframCard> ui;
+    QMenu* m_pmnuCard = nullptr;
+    TCard* m_card = nullptr;
+    TColor m_cardColor = OrvaColors::clWhite;
 };

@@ -2,6 +2,7 @@
 
 #include "app/OrvaGlobals.h"
 #include "cardview/CardFrame.h"
+#include "cardview/FloatingCard.h"
 #include "flipchart/CardListItem.h"
 #include "flipchart/FlipchartData.h"
 #include "flipchart/FlipchartKey.h"
@@ -75,6 +76,30 @@ TframCard* TframModule::framCardDocked()
         ui->Splitter1->setSizes({216, qMax(1, width() - 216)});
     }
     return m_framCardDocked;
+}
+
+void TframModule::setEnvironment(OrvaDialogs* dialogs, const QString& dataDirectory)
+{
+    m_dialogs = dialogs;
+    m_dataDirectory = dataDirectory;
+}
+
+QList<TframCard*> TframModule::cardViews() const
+{
+    QList<TframCard*> views;
+    if (m_framCardDocked)
+        views << m_framCardDocked;
+    for (int i = 0; i < cardCount(); ++i)
+        if (TFrmFloatingCard* window = cardAt(i)->FloatingWindow)
+            views << window->framCard1();
+    return views;
+}
+
+void TframModule::notifyCardTextWritten(TCard* card, TframCard* writer)
+{
+    for (TframCard* view : cardViews())
+        if (view != writer)
+            view->cardTextChanged(card);
 }
 
 void TframModule::showEvent(QShowEvent* event)
@@ -151,6 +176,11 @@ bool TframModule::ReadFlipchart()
         // go with their entries.
         const QSignalBlocker quiet(ui->lstCards);
         ui->lstCards->setUpdatesEnabled(false);
+        // The windows of the cards that go are hidden for good: nothing of
+        // theirs may be written into the new cards.
+        for (int i = 0; i < cardCount(); ++i)
+            if (TFrmFloatingCard* window = cardAt(i)->FloatingWindow)
+                window->hide();
         ui->lstCards->clear();
         for (const FlipchartNode& node : nodes)
             ReadNode(node);
@@ -280,8 +310,8 @@ void TframModule::SetBackgroundIsDefault(bool value)
 void TframModule::SetCardColor(TColor color)
 {
     m_appearance.cardColor = color;
-    if (m_framCardDocked)
-        m_framCardDocked->setCardColor(color);
+    for (TframCard* view : cardViews())
+        view->setCardColor(color);
     SetModified(true);
 }
 

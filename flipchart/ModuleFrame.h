@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+class OrvaDialogs;
 class QListWidget;
 class QMenu;
 class TframCard;
@@ -80,6 +81,19 @@ public:
     // The card list's popup menu, the main window's.
     void setPopupMenu(QMenu* menu) { m_popupMenu = menu; }
 
+    // What the card views need of the main window: its dialogs and the data
+    // directory (the ClipArt directory is in it).
+    void setEnvironment(OrvaDialogs* dialogs, const QString& dataDirectory);
+    OrvaDialogs* dialogs() const { return m_dialogs; }
+    QString DataDirectory() const { return m_dataDirectory; }
+
+    // Every view of this flipchart: the docked one, if made, and those of
+    // the cards' floating windows.
+    QList<TframCard*> cardViews() const;
+    // A view wrote a card's text: the other views of that card reload it
+    // unless they hold edits of their own.
+    void notifyCardTextWritten(TCard* card, TframCard* writer);
+
     // Raised whenever the user changes the selection of the card list (also
     // when called directly): the selected card is to be shown docked.
     void lstCardsClick();
@@ -100,4 +114,6 @@ private:
     FlipchartAppearance m_appearance;
     QMenu* m_popupMenu = nullptr;
     TframCard* m_framCardDocked = nullptr;
+    OrvaDialogs* m_dialogs = nullptr;
+    QString m_dataDirectory;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <optional>
 
@@ -37,6 +38,9 @@ public:
 
     // The chosen file's absolute path, or nothing when the user cancelled.
     virtual std::optional<QString> openFile(const OpenFileRequest& request) = 0;
+
+    // The colour chosen, starting from initial, or nothing when the user cancelled.
+    virtual std::optional<QColor> chooseColor(const QColor& initial) = 0;
 
     static QString titleFor(MessageKind kind);
 };

@@ -23,3 +23,9 @@ std::optional<QString> ScriptedDialogs::openFile(const OpenFileRequest& request)
     openFileRequests.append(request);
     return openFileAnswers.isEmpty() ? std::nullopt : openFileAnswers.dequeue();
 }
+
+std::optional<QColor> ScriptedDialogs::chooseColor(const QColor& initial)
+{
+    colorRequests.append(initial);
+    return colorAnswers.isEmpty() ? std::nullopt : colorAnswers.dequeue();
+}

@@ -22,7 +22,10 @@ public:
     QList<OpenFileRequest> openFileRequests;
     QQueue<MessageAnswer> answers;
     QQueue<std::optional<QString>> openFileAnswers;
+    QList<QColor> colorRequests;
+    QQueue<std::optional<QColor>> colorAnswers;
 
     MessageAnswer message(MessageKind kind, const QString& text, MessageButtons buttons) override;
     std::optional<QString> openFile(const OpenFileRequest& request) override;
+    std::optional<QColor> chooseColor(const QColor& initial) override;
 };

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+class TframCard;
+
+namespace Ui {
+class TFrmFloatingCard;
+}
+
+// A card in a window of its own, made on the first double-click on the card
+// and reused afterwards. Closing it only hides it.
+class TFrmFloatingCard : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TFrmFloatingCard(QWidget* parent = nullptr);
+    ~TFrmFloatingCard() override;
+
+    TframCard* framCard1() const;
+
+private:
+    std::unique_ptr<Ui::TFrmFloatingCard> ui;
+};

@@ -1,0 +1,36 @@
+// Clip-art metafiles come from anywhere: any bytes must be rejected or
+// drawn, never crash, hang, read out of bounds or take unbounded memory.
+
+#include "platform/MetafilePlayer.h"
+#include "platform/OrvaError.h"
+
+#include <QGuiApplication>
+#include <cstdint>
+
+namespace {
+
+// Text needs fonts and fonts need a GUI application, here without a screen.
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "fuzz_metafile";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* application = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QGuiApplication(argc, argv);
+    }();
+    Q_UNUSED(application);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    ensureApplication();
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    try {
+        MetafilePlayer::render(bytes, QSize(256, 256));
+    } catch (const OrvaError&) {
+    }
+    return 0;
+}
