@@ -297,8 +297,16 @@ void TframCard::showPicture()
     const QString path = clipArtPath(shown->ClipArt);
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return; // the name stays in the card and is saved again as it was
-    ui->imgCard->setPicture(PictureLoader::load(path));
+    ui->imgCard->setPicture(PictureLoader::load(path, pictureSize()));
     ui->pnlClipart->show();
+}
+
+QSize TframCard::pictureSize() const
+{
+    // The picture area has a fixed height; twice that leaves room for a
+    // high-resolution screen. Its width follows the window.
+    const int height = ui->pnlClipart->maximumHeight() - 20;
+    return QSize(4096, 2 * height);
 }
 
 void TframCard::SetEditMode(bool Editable)
@@ -561,7 +569,7 @@ void TframCard::mnuInsertImageClick()
         return;
     }
     shown->ClipArt = name;
-    const Picture picture = PictureLoader::load(path);
+    const Picture picture = PictureLoader::load(path, pictureSize());
     ui->imgCard->setPicture(picture);
     ui->pnlClipart->show();
     Module->SetModified(true);

@@ -84,6 +84,7 @@ private:
     void LoadCardText();
     void WriteTextToCard(bool Quiet);
     void showPicture();
+    QSize pictureSize() const;
     void EndTitleEdit();
     void ApplyTitle();
     enum class Style { Bold, Italic, Underline };

@@ -3,6 +3,7 @@
 #include "platform/DibImage.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QtMath>
@@ -859,7 +860,9 @@ void MetafileCanvas::text(const QPointF& reference, const QString& string,
         paint(rectPath(options.rect), toTarget, 1, true, false, background);
         m_dc.rop2 = rop2;
     }
-    if (string.isEmpty())
+    // Fonts need a GUI application: a command-line tool gets the picture without its text
+    // rather than an abort.
+    if (string.isEmpty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
 
     // Sizes in target pixels: the vertical scale sizes the font, the
@@ -1031,11 +1034,18 @@ void MetafileCanvas::bitmap(const QRectF& destination, const QImage& image, cons
     }
     applyClip();
     setTransform(toTarget);
+    // Enlarged bitmaps keep square pixels, as Windows draws them; reduced
+    // ones are smoothed if the caller asked for it, which reads better small.
+    const QRectF onDevice = (toTarget * m_base).mapRect(to);
+    const bool smooth = m_painter->testRenderHint(QPainter::SmoothPixmapTransform);
+    if (onDevice.width() > part.width() && onDevice.height() > part.height())
+        m_painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     m_painter->setCompositionMode(mode);
     m_painter->setOpacity(qBound(0.0, opacity, 1.0));
     m_painter->drawImage(to, picture, part);
     m_painter->setOpacity(1);
     m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
 void MetafileCanvas::patternBlit(const QRectF& destination, quint32 rasterOp)

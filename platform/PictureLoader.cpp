@@ -1,11 +1,7 @@
 #include "platform/PictureLoader.h"
 
-#include "platform/OrvaError.h"
-
-#if __has_include("platform/MetafilePlayer.h")
 #include "platform/MetafilePlayer.h"
-#define ORVA_HAVE_METAFILE_PLAYER 1
-#endif
+#include "platform/OrvaError.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -220,7 +216,7 @@ void cmykToRgb(QImage& image, bool inverted)
     }
 }
 
-Picture loadJpeg(const QString& path, const QByteArray& bytes)
+Picture loadJpeg(const QString& path, const QByteArray& bytes, QSize fitWithin)
 {
     JpegDecoder decoder{};
     if (!jpegReadHeader(&decoder, reinterpret_cast<const uchar*>(bytes.constData()),
@@ -234,12 +230,29 @@ Picture loadJpeg(const QString& path, const QByteArray& bytes)
     // setting the alpha byte: no second pass over the pixels.
     info.out_color_space =
         cmyk ? JCS_CMYK : (Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB);
+    // A photograph shown in a small box is decoded at an eighth, a quarter or
+    // half of its size when that is still at least what the box shows:
+    // libjpeg skips most of the work then.
+    unsigned denominator = 1;
+    if (fitWithin.isValid()) {
+        const double shown = std::min({1.0, double(fitWithin.width()) / info.image_width,
+                                       double(fitWithin.height()) / info.image_height});
+        for (unsigned candidate : {8u, 4u, 2u}) {
+            if (1.0 / candidate >= shown) {
+                denominator = candidate;
+                break;
+            }
+        }
+    }
+    info.scale_num = 1;
+    info.scale_denom = denominator;
+    const int width = int((info.image_width + denominator - 1) / denominator);
+    const int height = int((info.image_height + denominator - 1) / denominator);
     Picture picture;
-    picture.image =
-        allocate(path, int(info.image_width), int(info.image_height), QImage::Format_RGB32);
+    picture.image = allocate(path, width, height, QImage::Format_RGB32);
     if (!jpegReadPixels(&decoder, picture.image.bits(), picture.image.bytesPerLine()))
         fail(path, QString::fromLatin1(decoder.error.message));
-    if (info.output_width != info.image_width || info.output_height != info.image_height)
+    if (int(info.output_width) != width || int(info.output_height) != height)
         fail(path, QStringLiteral("its size changed while reading"));
     if (cmyk)
         cmykToRgb(picture.image, info.saw_Adobe_marker);
@@ -497,7 +510,6 @@ Picture loadIco(const QString& path, const QByteArray& bytes)
 
 Picture loadMetafile(const QString& path, const QByteArray& bytes)
 {
-#ifdef ORVA_HAVE_METAFILE_PLAYER
     // Drawn at their own size, at most this large; the card scales the
     // picture down further to fit.
     constexpr QSize kMetafileMaxSize(4096, 4096);
@@ -509,31 +521,23 @@ Picture loadMetafile(const QString& path, const QByteArray& bytes)
     }
     checkDimensions(path, image.width(), image.height());
     return {image.convertToFormat(QImage::Format_ARGB32_Premultiplied), true};
-#else
-    Q_UNUSED(path);
-    Q_UNUSED(bytes);
-    throw OrvaError(QStringLiteral("Metafiles are not supported yet"));
-#endif
 }
 
 } // namespace
 
-Picture PictureLoader::load(const QString& path)
+Picture PictureLoader::load(const QString& path, QSize fitWithin)
 {
     const QString extension = QFileInfo(path).suffix();
     const QString lower = extension.toLower();
-    Picture (*read)(const QString&, const QByteArray&) = nullptr;
     if (lower == u"bmp")
-        read = loadBmp;
-    else if (lower == u"ico")
-        read = loadIco;
-    else if (lower == u"jpg" || lower == u"jpeg")
-        read = loadJpeg;
-    else if (lower == u"gif")
-        read = loadGif;
-    else if (lower == u"emf" || lower == u"wmf")
-        read = loadMetafile;
-    else
-        throw OrvaError(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
-    return read(path, readFile(path));
+        return loadBmp(path, readFile(path));
+    if (lower == u"ico")
+        return loadIco(path, readFile(path));
+    if (lower == u"jpg" || lower == u"jpeg")
+        return loadJpeg(path, readFile(path), fitWithin);
+    if (lower == u"gif")
+        return loadGif(path, readFile(path));
+    if (lower == u"emf" || lower == u"wmf")
+        return loadMetafile(path, readFile(path));
+    throw OrvaError(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
 }

@@ -19,6 +19,8 @@ namespace PictureLoader {
 // jpg/jpeg, gif, emf/wmf. A BMP is drawn with the colour of its bottom-left
 // pixel transparent; icons and metafiles keep their own transparency; a GIF
 // is transparent where its first frame says so and outside that frame.
-Picture load(const QString& path);
+// fitWithin, when given, is the largest size the picture will be shown at: a
+// JPEG is then decoded no larger than needed to fill it (never smaller).
+Picture load(const QString& path, QSize fitWithin = QSize());
 
 } // namespace PictureLoader

@@ -38,6 +38,8 @@ private slots:
     void opaqueTextBackground();
     void bitmaps_data();
     void bitmaps();
+    void otherBlits_data();
+    void otherBlits();
     void rasterOps_data();
     void rasterOps();
     void hatchedBrushes_data();
@@ -53,6 +55,9 @@ private slots:
     void savedStateAndClip_data();
     void savedStateAndClip();
     void emfPathsAndClipRegions();
+    void emfFrameOfAFinerDevice();
+    void skipsUnknownRecords_data();
+    void skipsUnknownRecords();
     void brokenInput_data();
     void brokenInput();
 };
@@ -604,6 +609,52 @@ void TestMetafilePlayer::bitmaps()
     VERIFY_PIXEL(image, QPoint(175, 50), None);
 }
 
+void TestMetafilePlayer::otherBlits_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    // A 4 x 2 bitmap copied pixel for pixel to (10, 10).
+    QImage source(4, 2, QImage::Format_RGB32);
+    const QList<QColor> colours = {Red, Green, Blue, White, Black, Magenta, Cyan, Red};
+    for (int i = 0; i < 8; ++i)
+        source.setPixelColor(i % 4, i / 4, colours[i]);
+    const QByteArray dib = MetafileBuilder::packedDib(source, 24);
+    const int infoSize = MetafileBuilder::dibInfoSize(dib);
+
+    MetafileBuilder bitBlt = pixelPicture(Format::PlaceableWmf, 20, 20);
+    bitBlt.record(0x0940, le32({0x00cc0020}) + le16({0, 0, 2, 4, 10, 10}) + dib);
+    QTest::newRow("wmf dib bitblt") << bitBlt.bytes();
+
+    MetafileBuilder toDevice = pixelPicture(Format::PlaceableWmf, 20, 20);
+    toDevice.record(0x0d33, le16({0, 2, 0, 0, 0, 2, 4, 10, 10}) + dib);
+    QTest::newRow("wmf setdibtodev") << toDevice.bytes();
+
+    MetafileBuilder emfBitBlt = pixelPicture(Format::Emf, 20, 20);
+    const QByteArray identity = le32({0x3f800000, 0, 0, 0x3f800000, 0, 0});
+    emfBitBlt.record(76, le32({10, 10, 13, 11, 10, 10, 4, 2, 0x00cc0020, 0, 0}) + identity
+                             + le32({0, 0, 100, infoSize, 100 + infoSize, dib.size() - infoSize})
+                             + dib);
+    QTest::newRow("emf bitblt") << emfBitBlt.bytes();
+
+    MetafileBuilder emfToDevice = pixelPicture(Format::Emf, 20, 20);
+    emfToDevice.record(80, le32({10, 10, 13, 11, 10, 10, 0, 0, 4, 2, 76, infoSize,
+                                 76 + infoSize, dib.size() - infoSize, 0, 0, 2})
+                               + dib);
+    QTest::newRow("emf setdibitstodevice") << emfToDevice.bytes();
+}
+
+void TestMetafilePlayer::otherBlits()
+{
+    QFETCH(QByteArray, bytes);
+    const QImage image = MetafilePlayer::render(bytes, QSize());
+    QCOMPARE(image.size(), QSize(20, 20));
+    const QList<QColor> colours = {Red, Green, Blue, White, Black, Magenta, Cyan, Red};
+    for (int i = 0; i < 8; ++i)
+        VERIFY_PIXEL(image, QPoint(10 + i % 4, 10 + i / 4), colours[i]);
+    VERIFY_PIXEL(image, QPoint(9, 10), None);
+    VERIFY_PIXEL(image, QPoint(10, 12), None);
+}
+
 void TestMetafilePlayer::rasterOps_data()
 {
     QTest::addColumn<Format>("format");
@@ -942,6 +993,43 @@ void TestMetafilePlayer::emfPathsAndClipRegions()
     VERIFY_PIXEL(image, QPoint(50, 85), None);
 }
 
+void TestMetafilePlayer::emfFrameOfAFinerDevice()
+{
+    // 300 device pixels make the frame's 25.4 millimetres, drawn at 96 dpi.
+    MetafileBuilder builder = MetafileBuilder::emf(QRect(0, 0, 299, 149), QRect(0, 0, 2540, 1270),
+                                                   QSize(3000, 3000), QSize(254, 254));
+    builder.selectObject(builder.createPen(PsNull, 0, Black));
+    builder.selectObject(builder.createBrush(BsSolid, Blue));
+    builder.rectangle(QRect(0, 0, 150, 150));
+    const QImage image = MetafilePlayer::render(builder.bytes(), QSize());
+    QCOMPARE(image.size(), QSize(96, 48));
+    VERIFY_PIXEL(image, QPoint(20, 24), Blue);
+    VERIFY_PIXEL(image, QPoint(46, 40), Blue);
+    VERIFY_PIXEL(image, QPoint(50, 24), None);
+}
+
+void TestMetafilePlayer::skipsUnknownRecords_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<quint32>("type");
+    for (Format format : AllFormats)
+        QTest::newRow(qPrintable(formatName(format)))
+            << format << (format == Format::Emf ? 0x7777u : 0x0999u);
+}
+
+void TestMetafilePlayer::skipsUnknownRecords()
+{
+    QFETCH(Format, format);
+    QFETCH(quint32, type);
+    MetafileBuilder builder = wideClipArt(format);
+    builder.record(type, QByteArray(40, '\x7f'));
+    builder.selectObject(builder.createBrush(BsSolid, Blue));
+    builder.record(type, {});
+    builder.rectangle(scaled(QRect(10, 10, 50, 50)));
+    const QImage image = renderWide(builder);
+    VERIFY_PIXEL(image, QPoint(30, 30), Blue);
+}
+
 void TestMetafilePlayer::brokenInput_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -962,6 +1050,8 @@ void TestMetafilePlayer::brokenInput_data()
     QTest::newRow("placeable header cut short") << wmf.left(30) << true;
     QTest::newRow("empty bounding box")
         << MetafileBuilder::placeableWmf(QRect(0, 0, 0, 0), 1440).bytes() << true;
+    QTest::newRow("plain metafile without size or drawing") << MetafileBuilder::wmf().bytes()
+                                                            << true;
     QTest::newRow("emf header cut short") << emf.left(60) << true;
     QByteArray longHeader = emf;
     qToLittleEndian<quint32>(0x7fffffff, longHeader.data() + 4);

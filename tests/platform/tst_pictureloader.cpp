@@ -33,6 +33,7 @@ class TestPictureLoader : public QObject {
 
 private slots:
     void init();
+    void largeJpegIsDecodedNoLargerThanShown();
 
     void load_data();
     void load();
@@ -639,6 +640,23 @@ void TestPictureLoader::tooLarge()
         QVERIFY2(error.message().contains(QStringLiteral("too large")),
                  qPrintable(error.message()));
     }
+}
+
+void TestPictureLoader::largeJpegIsDecodedNoLargerThanShown()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+    QImage photo(800, 600, QImage::Format_RGB32);
+    photo.fill(QColor(10, 200, 30));
+    QVERIFY(photo.save(path, "JPG", 95));
+
+    QCOMPARE(PictureLoader::load(path).image.size(), QSize(800, 600));
+    // Shown at most 218 high: half size is the smallest that still fills that.
+    QCOMPARE(PictureLoader::load(path, QSize(4096, 218)).image.size(), QSize(400, 300));
+    QCOMPARE(PictureLoader::load(path, QSize(4096, 70)).image.size(), QSize(100, 75));
+    QCOMPARE(PictureLoader::load(path, QSize(4096, 4096)).image.size(), QSize(800, 600));
+    const QImage small = PictureLoader::load(path, QSize(4096, 70)).image;
+    QVERIFY(qAbs(qGreen(small.pixel(50, 37)) - 200) < 8);
 }
 
 QTEST_GUILESS_MAIN(TestPictureLoader)
