@@ -8,6 +8,7 @@
 #include "platform/PictureLoader.h"
 #include "platform/RichText.h"
 #include "platform/RtfReader.h"
+#include "platform/TextRules.h"
 #include "ui_CardFrame.h"
 
 #include <QDir>
@@ -24,16 +25,6 @@ const QString PictureFilter = QStringLiteral(
     "(*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|Enhanced Metafiles "
     "(*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
 
-QString trimmedControls(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text[start].unicode() <= 0x20)
-        ++start;
-    while (end > start && text[end - 1].unicode() <= 0x20)
-        --end;
-    return text.mid(start, end - start);
-}
 
 // Focus that moves to another control of the same window, not to a popup
 // menu or another window.
@@ -380,7 +371,8 @@ void TframCard::ShowTitleEditor(bool Show)
 void TframCard::EndTitleEdit()
 {
     ShowTitleEditor(false);
-    const QString trimmed = trimmedControls(ui->edtCardTitle->text());
+    const QString typed = ui->edtCardTitle->text();
+    const QStringView trimmed = trimmedControls(typed);
     // A blank or unchanged title is dropped without a word.
     if (trimmed.isEmpty() || trimmed == ui->lblTitle->text() || !card())
         return;

@@ -3,16 +3,22 @@
 #include "flipchart/FlipchartKey.h"
 #include "flipchart/LegacyContent.h"
 
+TCard cardFromElement(const CardElement& element)
+{
+    TCard card;
+    card.Title = element.title;
+    card.Content = element.content;
+    card.ClipArt = element.clipArt;
+    if (!element.isRtf)
+        LegacyContent::ConvertLegacyContent(card);
+    card.SavedContent = card.Content;
+    return card;
+}
+
 void FlipchartData::apply(const FlipchartNode& node)
 {
     if (const auto* card = std::get_if<CardElement>(&node)) {
-        TCard& added = Cards.emplace_back();
-        added.Title = card->title;
-        added.Content = card->content;
-        added.ClipArt = card->clipArt;
-        if (!card->isRtf)
-            LegacyContent::ConvertLegacyContent(added);
-        added.SavedContent = added.Content;
+        Cards.append(cardFromElement(*card));
     } else if (const auto* flipchart = std::get_if<FlipchartElement>(&node)) {
         Title = flipchart->title.value_or(Title);
         Password = flipchart->password.value_or(Password);

@@ -7,6 +7,10 @@
 #include <QList>
 #include <QString>
 
+// The card a "card" element describes: its legacy content converted to RTF,
+// its saved content set, unchanged and without a window.
+TCard cardFromElement(const CardElement& element);
+
 // A flipchart held without any window: what a file says once its elements
 // have been applied in order, and what the writer writes. The flipchart frame
 // keeps the same state in its controls; the companion tool and the tests use

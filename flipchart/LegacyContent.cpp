@@ -2,6 +2,7 @@
 
 #include "flipchart/OrvaClasses.h"
 #include "platform/RtfWriter.h"
+#include "platform/TextRules.h"
 
 #include <QFont>
 #include <QTextCursor>
@@ -65,16 +66,6 @@ void takeImage(QString& text, TCard& card)
     card.Changed = true;
 }
 
-QString trimmedControls(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start).unicode() <= 0x20)
-        ++start;
-    while (end > start && text.at(end - 1).unicode() <= 0x20)
-        --end;
-    return text.mid(start, end - start);
-}
 
 // Plain text into the document: CR, LF and CR LF each start a paragraph.
 void loadPlainText(QTextDocument& document, const QString& text)
@@ -128,7 +119,7 @@ std::unique_ptr<QTextDocument> toDocument(const QString& markup, TCard& card)
     while (text.endsWith(QStringLiteral("\n\n")))
         text.chop(1);
 
-    text = trimmedControls(text);
+    text = trimmedControls(text).toString();
     if (markup != text)
         card.Changed = true;
 

@@ -7,9 +7,9 @@
 #include "flipchart/FlipchartData.h"
 #include "flipchart/FlipchartKey.h"
 #include "flipchart/FlipchartWriter.h"
-#include "flipchart/LegacyContent.h"
 #include "platform/Colors.h"
 #include "platform/OrvaError.h"
+#include "platform/TextRules.h"
 #include "ui_ModuleFrame.h"
 
 #include <QCoreApplication>
@@ -25,16 +25,6 @@ QString programFileName()
     return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 }
 
-QString trimmedControls(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text[start].unicode() <= 0x20)
-        ++start;
-    while (end > start && text[end - 1].unicode() <= 0x20)
-        --end;
-    return text.mid(start, end - start);
-}
 
 } // namespace
 
@@ -202,14 +192,7 @@ bool TframModule::ReadFlipchart()
 void TframModule::ReadNode(const FlipchartNode& node)
 {
     if (const auto* element = std::get_if<CardElement>(&node)) {
-        auto card = std::make_unique<TCard>();
-        card->Title = element->title;
-        card->Content = element->content;
-        card->ClipArt = element->clipArt;
-        if (!element->isRtf)
-            LegacyContent::ConvertLegacyContent(*card);
-        card->SavedContent = card->Content;
-        ui->lstCards->addItem(new CardListItem(std::move(card)));
+        ui->lstCards->addItem(new CardListItem(std::make_unique<TCard>(cardFromElement(*element))));
         LoadedValid = true;
     } else if (const auto* element = std::get_if<FlipchartElement>(&node)) {
         Title = element->title.value_or(Title);

@@ -1,6 +1,7 @@
 #include "passwords/Passwords.h"
 
 #include "passwords/Base64.h"
+#include "platform/TextRules.h"
 #include "platform/Windows1252.h"
 
 #include <string.h> // explicit_bzero
@@ -25,19 +26,12 @@ QString PasswordDigest(const QString& text)
     if (text.isEmpty())
         return QString();
 
-    // Trim through a view rather than QString::trimmed(): that one only drops
-    // whitespace, and it would leave one more copy of the password on the heap.
-    QStringView view(text);
-    qsizetype begin = 0;
-    qsizetype end = view.size();
-    while (begin < end && view[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && view[end - 1].unicode() <= 0x20)
-        --end;
+    // Trimmed as a view: no further copy of the password on the heap.
+    const QStringView trimmed = trimmedControls(text);
 
     // A text of nothing but blanks still gets the digest of zero bytes, not an
     // empty one: an empty digest means "no password".
-    QByteArray bytes = passwordBytes(view.sliced(begin, end - begin));
+    QByteArray bytes = passwordBytes(trimmed);
     const Sha1::Digest digest = Sha1OfString(bytes);
     // Best effort: the caller's QString and whatever the allocator kept are
     // out of reach, but the plain password bytes made here need not outlive
