@@ -4,6 +4,7 @@
 #include "app/Configuration.h"
 #include "platform/OrvaError.h"
 #include "platform/ScriptedDialogs.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,18 +31,6 @@ struct Machine {
     }
     QString programPath() const { return appDir + QStringLiteral("OrvaVuzode"); }
     QString iniPath() const { return appDir + QStringLiteral("OrvaVuzode.ini"); }
-
-    static void writeFile(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    static QByteArray readFile(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
 };
 
 } // namespace
@@ -104,12 +93,12 @@ void tst_Configuration::runMode()
     if (ini != "<none>") {
         ini.replace("%SHARED%", machine.shared.toUtf8());
         ini.replace("%SHARED-NOSLASH%", machine.shared.chopped(1).toUtf8());
-        Machine::writeFile(machine.iniPath(), ini);
+        TestFiles::write(machine.iniPath(), ini);
     }
     if (sharedContents.endsWith(u'/'))
         QDir().mkpath(machine.shared + sharedContents);
     else if (!sharedContents.isEmpty())
-        Machine::writeFile(machine.shared + sharedContents, "<efc/>");
+        TestFiles::write(machine.shared + sharedContents, "<efc/>");
 
     ScriptedDialogs dialogs; // a prompt, if any, is answered Cancel
     OrvaConfiguration config(dialogs, machine.programPath());
@@ -140,21 +129,21 @@ void tst_Configuration::promptDeclined()
 {
     QFETCH(bool, okToPrompt);
     Machine machine;
-    Machine::writeFile(machine.iniPath(), "[Main]\nRunMode=Workstation\n");
+    TestFiles::write(machine.iniPath(), "[Main]\nRunMode=Workstation\n");
     ScriptedDialogs dialogs;
     dialogs.answers.enqueue(okToPrompt ? MessageAnswer::Ok : MessageAnswer::Cancel);
     OrvaConfiguration config(dialogs, machine.programPath());
     QVERIFY(!config.ReadConfiguration());
     QCOMPARE(dialogs.openFileRequests.size(), okToPrompt ? 1 : 0);
-    QCOMPARE(Machine::readFile(machine.iniPath()), QByteArray("[Main]\nRunMode=Workstation\n"));
+    QCOMPARE(TestFiles::read(machine.iniPath()), QByteArray("[Main]\nRunMode=Workstation\n"));
 }
 
 void tst_Configuration::pickedDirectoryIsRememberedOnce()
 {
     Machine machine;
     const QByteArray ini = "; settings\r\n[Main]\r\nRunMode=Workstation\r\n";
-    Machine::writeFile(machine.iniPath(), ini);
-    Machine::writeFile(machine.shared + QStringLiteral("Safety.xml"), "<efc/>");
+    TestFiles::write(machine.iniPath(), ini);
+    TestFiles::write(machine.shared + QStringLiteral("Safety.xml"), "<efc/>");
 
     ScriptedDialogs dialogs;
     dialogs.answers.enqueue(MessageAnswer::Ok);
@@ -171,9 +160,9 @@ void tst_Configuration::pickedDirectoryIsRememberedOnce()
     QCOMPARE(request.initialDirectory, machine.appDir);
 
     // Nothing is written until a flipchart from the directory has loaded.
-    QCOMPARE(Machine::readFile(machine.iniPath()), ini);
+    QCOMPARE(TestFiles::read(machine.iniPath()), ini);
     config.RememberDataDirectory();
-    QCOMPARE(Machine::readFile(machine.iniPath()),
+    QCOMPARE(TestFiles::read(machine.iniPath()),
              ini + "SharedDataDirectory=" + machine.shared.toUtf8() + "\r\n");
 
     // The next start goes straight there.
@@ -187,7 +176,7 @@ void tst_Configuration::pickedDirectoryIsRememberedOnce()
 void tst_Configuration::promptStartsInTheConfiguredDirectoryWhenItExists()
 {
     Machine machine;
-    Machine::writeFile(machine.iniPath(),
+    TestFiles::write(machine.iniPath(),
                        "[Main]\nRunMode=Workstation\nSharedDataDirectory=" + machine.shared.toUtf8() + "\n");
     ScriptedDialogs dialogs;
     dialogs.answers.enqueue(MessageAnswer::Ok);
@@ -201,13 +190,13 @@ void tst_Configuration::rememberWritesOnlyWhenTheValueChanges()
     Machine machine;
     // Odd spacing and case that a rewrite would change.
     const QByteArray ini = "[main]\nRunMode = Workstation\nshareddatadirectory = " + machine.shared.toUtf8() + "\n";
-    Machine::writeFile(machine.iniPath(), ini);
-    Machine::writeFile(machine.shared + QStringLiteral("a.xml"), "<efc/>");
+    TestFiles::write(machine.iniPath(), ini);
+    TestFiles::write(machine.shared + QStringLiteral("a.xml"), "<efc/>");
     ScriptedDialogs dialogs;
     OrvaConfiguration config(dialogs, machine.programPath());
     QVERIFY(config.ReadConfiguration());
     config.RememberDataDirectory();
-    QCOMPARE(Machine::readFile(machine.iniPath()), ini);
+    QCOMPARE(TestFiles::read(machine.iniPath()), ini);
 }
 
 void tst_Configuration::rememberNeverWritesInDefaultMode()

@@ -11,6 +11,7 @@
 #include "platform/OrvaApplication.h"
 #include "platform/OrvaError.h"
 #include "platform/ScriptedDialogs.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,19 +26,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 // A flipchart with cards "<title> 1", "<title> 2", ..., keyed for keyFileName
 // (its own name unless given).
@@ -133,7 +121,7 @@ void tst_FlipchartTabs::threeValidFlipchartsGiveThreeTabs()
     writeFlipchart(m_dir->filePath(QStringLiteral("b.xml")), QStringLiteral("Beta"));
     writeFlipchart(m_dir->filePath(QStringLiteral("A.xml")), QStringLiteral("Alpha & Omega"));
     writeFlipchart(m_dir->filePath(QStringLiteral("c.XML")), QStringLiteral("Gamma"));
-    writeFile(m_dir->filePath(QStringLiteral("notes.txt")), "not a flipchart");
+    TestFiles::write(m_dir->filePath(QStringLiteral("notes.txt")), "not a flipchart");
 
     const auto window = start();
     QVERIFY(!window->programEnded());
@@ -166,15 +154,15 @@ void tst_FlipchartTabs::invalidFilesLeaveNoGap()
     writeFlipchart(m_dir->filePath(QStringLiteral("2.xml")), QStringLiteral("Two"), 2,
                    QStringLiteral("renamed.xml")); // key of another name
     writeFlipchart(m_dir->filePath(QStringLiteral("3.xml")), QStringLiteral("Three"), 0); // no card
-    writeFile(m_dir->filePath(QStringLiteral("4.xml")), "<efc><card title=\"broken\"");
+    TestFiles::write(m_dir->filePath(QStringLiteral("4.xml")), "<efc><card title=\"broken\"");
     QDir(m_dir->path()).mkdir(QStringLiteral("5.xml"));
     writeFlipchart(m_dir->filePath(QStringLiteral("6.xml")), QStringLiteral("Six"));
-    const QByteArray invalidBytes = readFile(m_dir->filePath(QStringLiteral("2.xml")));
+    const QByteArray invalidBytes = TestFiles::read(m_dir->filePath(QStringLiteral("2.xml")));
 
     const auto window = start();
     QCOMPARE(tabNames(*window), (QStringList{QStringLiteral("Tab_1=One"), QStringLiteral("Tab_2=Six")}));
     QCOMPARE(window->pgMain()->widget(1)->findChild<TframModule*>()->objectName(), QStringLiteral("framModule_2"));
-    QCOMPARE(readFile(m_dir->filePath(QStringLiteral("2.xml"))), invalidBytes);
+    QCOMPARE(TestFiles::read(m_dir->filePath(QStringLiteral("2.xml"))), invalidBytes);
 }
 
 void tst_FlipchartTabs::submenuShowsATabsFirstCardOnlyOnce()
@@ -227,14 +215,14 @@ void tst_FlipchartTabs::noValidFlipchartEndsTheProgram()
 
 void tst_FlipchartTabs::editMarkerReKeysAndRenames()
 {
-    writeFile(m_dir->filePath(QStringLiteral("editmode_on.txt")), "");
+    TestFiles::write(m_dir->filePath(QStringLiteral("editmode_on.txt")), "");
     const QString plus = m_dir->filePath(QStringLiteral("Safety+Fire drill.xml"));
     const QString renamedPath = m_dir->filePath(QStringLiteral("Safety.xml"));
     writeFlipchart(plus, QStringLiteral("Old title"), 2, QStringLiteral("somewhere-else.xml"));
     const QString edited = m_dir->filePath(QStringLiteral("Edited.xml"));
     writeFlipchart(edited, QStringLiteral("Edited"), 1, QStringLiteral("other.xml"));
     const QString broken = m_dir->filePath(QStringLiteral("Broken+Name.xml"));
-    writeFile(broken, "<efc><card title=\"A\"/>");
+    TestFiles::write(broken, "<efc><card title=\"A\"/>");
 
     {
         const auto window = start();
@@ -251,7 +239,7 @@ void tst_FlipchartTabs::editMarkerReKeysAndRenames()
     QCOMPARE(renamed.Key, FlipchartKey::compute(plus, QStringLiteral("Fire drill")));
     QVERIFY(!renamed.isValidFor(renamedPath));
     QVERIFY(FlipchartData::readFile(edited).isValidFor(edited));
-    QCOMPARE(readFile(broken), QByteArray("<efc><card title=\"A\"/>"));
+    QCOMPARE(TestFiles::read(broken), QByteArray("<efc><card title=\"A\"/>"));
 
     // Without the marker the renamed file is not shown: its key is still the old name's.
     QFile::remove(m_dir->filePath(QStringLiteral("editmode_on.txt")));
@@ -264,7 +252,7 @@ void tst_FlipchartTabs::editMarkerReKeysAndRenames()
     }
 
     // The next start with the marker re-keys it again, and it is valid from then on.
-    writeFile(m_dir->filePath(QStringLiteral("editmode_on.txt")), "");
+    TestFiles::write(m_dir->filePath(QStringLiteral("editmode_on.txt")), "");
     {
         const auto window = start();
         QCOMPARE(window->pgMain()->count(), 2);
@@ -274,7 +262,7 @@ void tst_FlipchartTabs::editMarkerReKeysAndRenames()
 
 void tst_FlipchartTabs::plusWithOnlyBlanksKeepsTheTitle()
 {
-    writeFile(m_dir->filePath(QStringLiteral("editmode_on.txt")), "");
+    TestFiles::write(m_dir->filePath(QStringLiteral("editmode_on.txt")), "");
     const QString plus = m_dir->filePath(QStringLiteral("Kitchen+  .xml"));
     writeFlipchart(plus, QStringLiteral("Kitchen basics"));
     const auto window = start();
@@ -295,7 +283,7 @@ void tst_FlipchartTabs::workstationRemembersAPickedDirectory()
 {
     QFETCH(bool, validFlipchart);
     const QByteArray ini = "[Main]\nRunMode=Workstation\n";
-    writeFile(m_dir->filePath(QStringLiteral("OrvaVuzode.ini")), ini);
+    TestFiles::write(m_dir->filePath(QStringLiteral("OrvaVuzode.ini")), ini);
     const QString shared = m_dir->filePath(QStringLiteral("shared/"));
     QDir().mkpath(shared);
     writeFlipchart(shared + QStringLiteral("Safety.xml"), QStringLiteral("Fire drill"), validFlipchart ? 1 : 0);
@@ -305,7 +293,7 @@ void tst_FlipchartTabs::workstationRemembersAPickedDirectory()
     const auto window = start();
     QCOMPARE(window->DataDirectory(), shared);
     QCOMPARE(window->programEnded(), !validFlipchart);
-    QCOMPARE(readFile(m_dir->filePath(QStringLiteral("OrvaVuzode.ini"))),
+    QCOMPARE(TestFiles::read(m_dir->filePath(QStringLiteral("OrvaVuzode.ini"))),
              validFlipchart ? ini + "SharedDataDirectory=" + shared.toUtf8() + "\n" : ini);
 }
 
@@ -314,7 +302,7 @@ void tst_FlipchartTabs::errorDuringFirstShowKeepsTheTabsSoFar()
     // The INI file cannot be written once the first flipchart has loaded: a
     // file-size limit stands in for a full disk, whoever runs the test.
     const QByteArray ini = "[Main]\nRunMode=Workstation\n";
-    writeFile(m_dir->filePath(QStringLiteral("OrvaVuzode.ini")), ini);
+    TestFiles::write(m_dir->filePath(QStringLiteral("OrvaVuzode.ini")), ini);
     const QString shared = m_dir->filePath(QStringLiteral("shared/"));
     QDir().mkpath(shared);
     writeFlipchart(shared + QStringLiteral("a.xml"), QStringLiteral("First"));
@@ -340,7 +328,7 @@ void tst_FlipchartTabs::errorDuringFirstShowKeepsTheTabsSoFar()
     QCOMPARE(report.kind, MessageKind::Plain);
     QVERIFY2(report.text.startsWith(QStringLiteral("ORVA Exception: Cannot write the settings file ")),
              qPrintable(report.text));
-    QCOMPARE(readFile(m_dir->filePath(QStringLiteral("OrvaVuzode.ini"))), ini);
+    QCOMPARE(TestFiles::read(m_dir->filePath(QStringLiteral("OrvaVuzode.ini"))), ini);
 }
 
 void tst_FlipchartTabs::frameSavesAndReReads()
@@ -348,9 +336,9 @@ void tst_FlipchartTabs::frameSavesAndReReads()
     const QString path = m_dir->filePath(QStringLiteral("Kitchen.xml"));
     writeFlipchart(path, QStringLiteral("Kitchen"), 3);
     // A legacy card: converted on reading, written as RTF by the next save.
-    QByteArray bytes = readFile(path);
+    QByteArray bytes = TestFiles::read(path);
     bytes.replace("</flipchart>", "<card title=\"Old\" content=\"&lt;b&gt;Hot&lt;/b&gt;\"/></flipchart>");
-    writeFile(path, bytes);
+    TestFiles::write(path, bytes);
 
     TframModule frame;
     frame.LoadFlipchart(path);
@@ -358,7 +346,7 @@ void tst_FlipchartTabs::frameSavesAndReReads()
     QVERIFY(!frame.Modified);
     QCOMPARE(frame.cardCount(), 4);
     QVERIFY(frame.cardAt(3)->Content.startsWith(QStringLiteral("{\\rtf1")));
-    QCOMPARE(readFile(path), bytes); // reading wrote nothing
+    QCOMPARE(TestFiles::read(path), bytes); // reading wrote nothing
 
     frame.cardAt(0)->Title = QStringLiteral("Renamed card");
     frame.cardAt(0)->Changed = true;
@@ -382,26 +370,26 @@ void tst_FlipchartTabs::frameSavesAndReReads()
     QVERIFY(!frame.Modified);
 
     // A file that no longer parses: the read fails and nothing changes.
-    writeFile(path, "<efc><card");
+    TestFiles::write(path, "<efc><card");
     QVERIFY(!frame.ReadFlipchart());
     QCOMPARE(frame.cardCount(), 4);
-    QCOMPARE(readFile(path), QByteArray("<efc><card"));
+    QCOMPARE(TestFiles::read(path), QByteArray("<efc><card"));
 }
 
 void tst_FlipchartTabs::failedRenameKeepsTheOldName()
 {
-    writeFile(m_dir->filePath(QStringLiteral("editmode_on.txt")), "");
+    TestFiles::write(m_dir->filePath(QStringLiteral("editmode_on.txt")), "");
     EditModeFileFound = true;
     const QString plus = m_dir->filePath(QStringLiteral("Safety+Drill.xml"));
     writeFlipchart(plus, QStringLiteral("Drill"));
     // Another flipchart already has the short name: it must not be overwritten.
     const QString other = m_dir->filePath(QStringLiteral("Safety.xml"));
     writeFlipchart(other, QStringLiteral("Other"));
-    const QByteArray otherBytes = readFile(other);
+    const QByteArray otherBytes = TestFiles::read(other);
 
     TframModule frame;
     QVERIFY_THROWS_EXCEPTION(OrvaError, frame.LoadFlipchart(plus));
-    QCOMPARE(readFile(other), otherBytes);
+    QCOMPARE(TestFiles::read(other), otherBytes);
     QCOMPARE(frame.FileName, plus);
     QCOMPARE(frame.PendingFileName, QStringLiteral("Safety.xml"));
     QVERIFY(!frame.Modified);

@@ -12,6 +12,7 @@
 #include "platform/OrvaError.h"
 #include "platform/RichText.h"
 #include "platform/ScriptedDialogs.h"
+#include "tests/support/TestFiles.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,13 +29,6 @@
 #include <QTextEdit>
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 // A data directory with one flipchart of three cards and a ClipArt directory.
 struct DataDirectory {
@@ -64,8 +58,8 @@ struct DataDirectory {
         image.save(clipArt + QStringLiteral("red.jpg"), "JPG");
         image.fill(Qt::blue);
         image.save(clipArt + QStringLiteral("blue.bmp"), "BMP");
-        writeFile(clipArt + QStringLiteral("broken.jpg"), "not a jpeg");
-        writeFile(clipArt + QStringLiteral("picture.png"), "png");
+        TestFiles::write(clipArt + QStringLiteral("broken.jpg"), "not a jpeg");
+        TestFiles::write(clipArt + QStringLiteral("picture.png"), "png");
     }
 };
 

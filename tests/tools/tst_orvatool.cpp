@@ -3,6 +3,7 @@
 
 #include "flipchart/FlipchartKey.h"
 #include "flipchart/FlipchartWriter.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,13 +26,6 @@ Result run(const QStringList& arguments)
         return {-1, QString()};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput())};
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 void writeFlipchart(const QString& path, const QString& title, int cards)
@@ -99,15 +93,15 @@ void tst_OrvaTool::checkNamesTheReason()
     QByteArray bytes = file.readAll();
     file.close();
     if (breakage == u"truncate")
-        writeFile(path, bytes.left(bytes.size() / 2));
+        TestFiles::write(path, bytes.left(bytes.size() / 2));
     else if (breakage == u"retitle")
-        writeFile(path, bytes.replace("title=\"Fire drill\"", "title=\"Fire drill!\""));
+        TestFiles::write(path, bytes.replace("title=\"Fire drill\"", "title=\"Fire drill!\""));
     else if (breakage == u"rename")
         QVERIFY(QFile::rename(path, dir.filePath(QStringLiteral("Renamed.xml"))));
     else if (breakage == u"directory")
         QVERIFY(QFile::remove(path) && QDir(dir.path()).mkdir(QStringLiteral("Dir.xml")));
     else if (breakage == u"latin1")
-        writeFile(path, "<efc><flipchart title=\"Caf\xe9\"/><card title=\"A\"/></efc>");
+        TestFiles::write(path, "<efc><flipchart title=\"Caf\xe9\"/><card title=\"A\"/></efc>");
 
     const Result result = run({QStringLiteral("check"), dir.path()});
     QVERIFY2(result.out.startsWith(expectedLine), qPrintable(result.out));
@@ -120,7 +114,7 @@ void tst_OrvaTool::checkListsInProgramOrder()
     writeFlipchart(dir.filePath(QStringLiteral("b.XML")), QStringLiteral("B"), 1);
     writeFlipchart(dir.filePath(QStringLiteral("A.xml")), QStringLiteral("A"), 1);
     writeFlipchart(dir.filePath(QStringLiteral("c.xml")), QStringLiteral("C"), 1);
-    writeFile(dir.filePath(QStringLiteral("notes.txt")), "x");
+    TestFiles::write(dir.filePath(QStringLiteral("notes.txt")), "x");
     const Result result = run({QStringLiteral("check"), dir.path()});
     QCOMPARE(result.out, QStringLiteral("A.xml: valid\nb.XML: valid\nc.xml: valid\n"));
     QCOMPARE(result.exitCode, 0);
@@ -159,7 +153,7 @@ void tst_OrvaTool::rtfCommands()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("card.rtf"));
-    writeFile(path, "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset238 Arial CE;}}\\f0\\b Zd\\'f8\\'e1vo\\b0\\par\r\n"
+    TestFiles::write(path, "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset238 Arial CE;}}\\f0\\b Zd\\'f8\\'e1vo\\b0\\par\r\n"
                     "caf\\u233?\\tab x\\line y\\par\r\n}");
     const Result text = run({QStringLiteral("rtf2txt"), path});
     QCOMPARE(text.exitCode, 0);
@@ -169,7 +163,7 @@ void tst_OrvaTool::rtfCommands()
     QCOMPARE(rtf.exitCode, 0);
     QVERIFY2(rtf.out.startsWith(QStringLiteral("{\\rtf1\\ansi\\ansicpg1252")), qPrintable(rtf.out));
     const QString again = dir.filePath(QStringLiteral("again.rtf"));
-    writeFile(again, rtf.out.toLatin1());
+    TestFiles::write(again, rtf.out.toLatin1());
     QCOMPARE(run({QStringLiteral("rtf2txt"), again}).out, text.out);
     QCOMPARE(run({QStringLiteral("rtf2rtf"), again}).out, rtf.out);
 
