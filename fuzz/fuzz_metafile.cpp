@@ -24,6 +24,13 @@ void ensureApplication()
 
 } // namespace
 
+// The font database lives as long as the process and fontconfig's patterns
+// with it: they are not ours to free.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     ensureApplication();
@@ -32,5 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         MetafilePlayer::render(bytes, QSize(256, 256));
     } catch (const OrvaError&) {
     }
+    // Font caches are trimmed by timers, which need the event loop to run now and then.
+    QCoreApplication::processEvents();
     return 0;
 }

@@ -19,6 +19,7 @@ constexpr int MaxObjects = 65535;
 constexpr size_t MaxSavedStates = 4096;
 // Text taller than this many pixels is drawn at this height.
 constexpr double MaxTextPixels = 8192;
+constexpr double MaxPenPixels = 16384;
 
 bool isFinite(const QTransform& t)
 {
@@ -550,10 +551,12 @@ void MetafileCanvas::stroke(const QPainterPath& path, const QTransform& transfor
     const Ink penInk = ink(pen.colour);
     if (!penInk.visible)
         return;
-    const double width = pen.width * penScale;
-    const double pixels = width * scaleOf(transform * m_base);
+    // The path is stroked in target units, where widths stay in the range QPen takes
+    // however small the metafile's units are.
+    const double logicalWidth = pen.width * penScale;
+    const double width = qMin(logicalWidth * scaleOf(transform), MaxPenPixels);
     QPen qpen(penInk.colour);
-    if (width <= 0 || !(pixels >= 1)) {
+    if (!(width > 0 && std::isfinite(width)) || !(width * scaleOf(m_base) >= 1)) {
         // Windows never draws a line thinner than a pixel.
         qpen.setCosmetic(true);
         qpen.setWidthF(1);
@@ -576,7 +579,7 @@ void MetafileCanvas::stroke(const QPainterPath& path, const QTransform& transfor
         break;
     case PsUserStyle: {
         QList<qreal> dashes;
-        const double unit = width > 0 ? width : 1;
+        const double unit = logicalWidth > 0 ? logicalWidth : 1;
         for (double dash : pen.dashes)
             dashes.append(qBound(0.1, dash / unit, 1000.0));
         if (dashes.size() % 2)
@@ -610,9 +613,9 @@ void MetafileCanvas::stroke(const QPainterPath& path, const QTransform& transfor
         qpen.setJoinStyle(Qt::RoundJoin);
         break;
     }
-    setTransform(transform);
+    m_painter->setTransform(m_base);
     m_painter->setCompositionMode(QPainter::CompositionMode(penInk.compositionMode));
-    m_painter->strokePath(path, qpen);
+    m_painter->strokePath(transform.map(path), qpen);
     m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
@@ -850,7 +853,7 @@ void MetafileCanvas::text(const QPointF& reference, const QString& string,
     if (m_inPath)
         return;
     const QTransform toTarget = logicalToTarget();
-    const Font& spec = m_dc.font;
+    const Font& chosen = m_dc.font;
 
     if ((options.flags & EtoOpaque) && options.rect.isValid()) {
         Brush background;
@@ -869,14 +872,15 @@ void MetafileCanvas::text(const QPointF& reference, const QString& string,
     // horizontal one spaces the characters.
     const double xScale = std::hypot(toTarget.m11(), toTarget.m12());
     const double yScale = std::hypot(toTarget.m21(), toTarget.m22());
-    QFont font(spec.face.isEmpty() ? QStringLiteral("Sans Serif") : spec.face);
+    QFont font(chosen.face.isEmpty() ? QStringLiteral("Sans Serif") : chosen.face);
     font.setStyleHint(QFont::SansSerif);
-    font.setWeight(QFont::Weight(qBound(1, spec.weight > 0 ? spec.weight : 400, 1000)));
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
-    font.setStrikeOut(spec.strikeOut);
-    double height = spec.height == 0 ? defaultFontHeight() : std::abs(spec.height) * yScale;
-    if (spec.height > 0) {
+    font.setWeight(QFont::Weight(qBound(1, chosen.weight > 0 ? chosen.weight : 400, 1000)));
+    font.setItalic(chosen.italic);
+    font.setUnderline(chosen.underline);
+    font.setStrikeOut(chosen.strikeOut);
+    double height = chosen.height == 0 ? defaultFontHeight()
+                                       : std::abs(chosen.height) * yScale;
+    if (chosen.height > 0) {
         // A positive height is the whole cell, ascent and descent together.
         font.setPixelSize(100);
         const QFontMetricsF metrics(font);
@@ -891,11 +895,11 @@ void MetafileCanvas::text(const QPointF& reference, const QString& string,
     const int pixelSize = qMax(1, qRound(height));
     const double scale = height / pixelSize; // target pixels per font pixel
     font.setPixelSize(pixelSize);
-    if (spec.width != 0) {
-        const double wanted = std::abs(spec.width) * xScale / scale;
+    if (chosen.width != 0) {
+        const double wanted = std::abs(chosen.width) * xScale / scale;
         const double average = QFontMetricsF(font).averageCharWidth();
         if (average > 0 && std::isfinite(wanted))
-            font.setStretch(qBound(1, qRound(100 * wanted / average), 4000));
+            font.setStretch(int(qBound(1.0, 100 * wanted / average, 4000.0)));
     }
     const QFontMetricsF metrics(font);
 
@@ -925,7 +929,7 @@ void MetafileCanvas::text(const QPointF& reference, const QString& string,
     else if (m_dc.textAlign & TaBottom)
         baseline = -metrics.descent();
 
-    double angle = spec.escapement / 10.0;
+    double angle = chosen.escapement / 10.0;
     if (options.advanced)
         angle += qRadiansToDegrees(std::atan2(-toTarget.m12(), toTarget.m11()));
     const bool fromPosition = m_dc.textAlign & TaUpdateCp;

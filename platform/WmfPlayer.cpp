@@ -626,11 +626,12 @@ void WmfPlayer::record(MetafileCanvas& canvas, quint16 function, MetafileReader&
         break;
     }
     case MetaDibCreatePatternBrush: {
-        r.u16(); // style: the bitmap is a DIB either way
+        // The bitmap is a DIB either way; a plain pattern's colours are always RGB.
+        const quint16 style = r.u16();
         const quint16 usage = r.u16();
         Object object;
-        object.brush.pattern = DibImage::decodePacked(r.take(r.remaining()), colourUsage(usage),
-                                                      canvas.pixelBudget());
+        object.brush.pattern = DibImage::decodePacked(
+            r.take(r.remaining()), colourUsage(style == 3 ? 0 : usage), canvas.pixelBudget());
         // A brush Windows could not make leaves its slot taken and selects nothing.
         if (!object.brush.pattern.isNull()) {
             object.kind = Object::Brush;

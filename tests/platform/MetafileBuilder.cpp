@@ -250,7 +250,7 @@ int MetafileBuilder::createPatternBrush(const QImage& pattern)
     return index;
 }
 
-int MetafileBuilder::createFont(const FontSpec& font)
+int MetafileBuilder::createFont(const Font& font)
 {
     const int index = newObject();
     Fields fields;

@@ -19,7 +19,7 @@ public:
     enum class Format { Wmf, PlaceableWmf, Emf };
     enum class ArcKind { Arc, Chord, Pie };
 
-    struct FontSpec {
+    struct Font {
         int height = -20;
         int width = 0;
         int weight = 400;
@@ -62,7 +62,7 @@ public:
     int createPen(int style, int width, const QColor& colour);
     int createBrush(int style, const QColor& colour, int hatch = 0);
     int createPatternBrush(const QImage& pattern);
-    int createFont(const FontSpec& font);
+    int createFont(const Font& font);
     void selectObject(int index);
     void deleteObject(int index);
 

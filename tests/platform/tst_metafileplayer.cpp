@@ -32,6 +32,7 @@ private slots:
     void mappingModes();
     void worldTransforms_data();
     void worldTransforms();
+    void emfScene();
     void text_data();
     void text();
     void opaqueTextBackground_data();
@@ -457,10 +458,12 @@ void TestMetafilePlayer::worldTransforms_data()
                            << QPoint(130, 15);
     QTest::newRow("rotate") << QTransform().translate(60, 0).rotate(90) << none << 0
                             << QPoint(55, 30) << QPoint(30, 5);
-    QTest::newRow("right multiply") << QTransform::fromTranslate(10, 0) << QTransform::fromScale(2, 2)
-                                    << 3 << QPoint(95, 15) << QPoint(15, 15);
-    QTest::newRow("left multiply") << QTransform::fromTranslate(10, 0) << QTransform::fromScale(2, 2)
-                                   << 2 << QPoint(15, 15) << QPoint(95, 15);
+    // Right: translated, then doubled, to 20..100; left: doubled, then translated, to 10..90.
+    const QTransform doubled = QTransform::fromScale(2, 2);
+    QTest::newRow("right multiply") << QTransform::fromTranslate(10, 0) << doubled << 3
+                                    << QPoint(95, 15) << QPoint(15, 15);
+    QTest::newRow("left multiply") << QTransform::fromTranslate(10, 0) << doubled << 2
+                                   << QPoint(15, 15) << QPoint(95, 15);
     QTest::newRow("reset") << QTransform::fromTranslate(100, 50) << none << 1 << QPoint(10, 5)
                            << QPoint(110, 55);
 }
@@ -483,6 +486,37 @@ void TestMetafilePlayer::worldTransforms()
     const QImage image = MetafilePlayer::render(builder.bytes(), QSize());
     VERIFY_PIXEL(image, inside, Green);
     VERIFY_PIXEL(image, outside, None);
+}
+
+void TestMetafilePlayer::emfScene()
+{
+    // Shapes, then a bitmap moved by the world transform.
+    MetafileBuilder builder = MetafileBuilder::emf(QRect(0, 0, 200, 100));
+    builder.selectObject(builder.createPen(PsNull, 0, Black));
+    builder.selectObject(builder.createBrush(BsSolid, Blue));
+    builder.polygon(QPolygon({{0, 0}, {60, 0}, {0, 60}}));
+    builder.selectObject(builder.createBrush(BsSolid, Magenta));
+    builder.ellipse(QRect(0, 60, 80, 40));
+    QImage source(2, 2, QImage::Format_RGB32);
+    source.setPixelColor(0, 0, Red);
+    source.setPixelColor(1, 0, Green);
+    source.setPixelColor(0, 1, White);
+    source.setPixelColor(1, 1, Black);
+    builder.setWorldTransform(QTransform::fromTranslate(100, 10));
+    builder.stretchDib(QRect(0, 0, 80, 80), source);
+    const QImage image = MetafilePlayer::render(builder.bytes(), QSize());
+    QCOMPARE(image.size(), QSize(200, 100));
+    verifyChecks(image, {
+                            {{10, 10}, Blue},
+                            {{50, 50}, None},
+                            {{40, 80}, Magenta},
+                            {{120, 30}, Red},
+                            {{160, 30}, Green},
+                            {{120, 70}, White},
+                            {{160, 70}, Black},
+                            {{95, 30}, None},
+                            {{185, 30}, None},
+                        });
 }
 
 void TestMetafilePlayer::text_data()
@@ -519,7 +553,7 @@ void TestMetafilePlayer::text()
     builder.setBkMode(1);
     builder.setTextColor(Black);
     builder.setTextAlign(align);
-    MetafileBuilder::FontSpec font;
+    MetafileBuilder::Font font;
     font.height = -16 * 15;
     builder.selectObject(builder.createFont(font));
     builder.textOut(96 * 15, 48 * 15, QStringLiteral("Hello"));
@@ -561,7 +595,7 @@ void TestMetafilePlayer::opaqueTextBackground()
     MetafileBuilder builder = wideClipArt(format);
     builder.setBkMode(mode);
     builder.setBkColor(QColor(255, 255, 0));
-    MetafileBuilder::FontSpec font;
+    MetafileBuilder::Font font;
     font.height = -16 * 15;
     builder.selectObject(builder.createFont(font));
     builder.extTextOut(20 * 15, 30 * 15, QStringLiteral("Ab"), options,
@@ -1165,6 +1199,12 @@ void TestMetafilePlayer::brokenInput_data()
         << emfWith(75, le32({48, 1, 32, 1, 0x7fffffff, 0, 0, 0, 10, 10, 0, 0, 5, 5})) << false;
     QTest::newRow("emf path records without a path") << emfWith(62, le32({0, 0, 0, 0})) << false;
     QTest::newRow("emf font with a short record") << emfWith(82, le32({1, -20})) << false;
+    MetafileBuilder wideFont = MetafileBuilder::emf(QRect(0, 0, 64, 64));
+    MetafileBuilder::Font font;
+    font.width = 2000000000;
+    wideFont.selectObject(wideFont.createFont(font));
+    wideFont.textOut(5, 5, QStringLiteral("W"));
+    QTest::newRow("emf font wider than an int") << wideFont.bytes() << false;
 }
 
 void TestMetafilePlayer::brokenInput()
