@@ -1,7 +1,109 @@
 #include "about/AboutOrva.h"
 
-TFrmAbout::TFrmAbout(QWidget* parent)
-    : QDialog(parent)
+#include "about/CEVersionInfo.h"
+#include "platform/OrvaError.h"
+#include "platform/PictureLoader.h"
+#include "ui_AboutOrva.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QPixmap>
+
+namespace {
+
+const QColor kSilver(0xC0, 0xC0, 0xC0);
+
+QFont pixelFont(int pixelSize, bool bold = false)
 {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+TFrmAbout::TFrmAbout(QWidget* parent)
+    // A fixed dialog border (title and close box only) that stays above other
+    // windows, so the box is not lost behind the main window it was opened from.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
+    , ui(std::make_unique<Ui::TFrmAbout>())
+    , m_CEVersionInfo1(new TCEVersionInfo(this))
+{
+    ui->setupUi(this);
     setObjectName(QStringLiteral("FrmAbout"));
+    m_CEVersionInfo1->setObjectName(QStringLiteral("CEVersionInfo1"));
+    setModal(false);
+    setFixedSize(354, 147);
+    setFont(pixelFont(11));
+
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+
+    ui->lblOrva->setFont(pixelFont(16, true));
+    ui->lblBuild->setFont(pixelFont(11));
+    QPalette silver = ui->lblBuild->palette();
+    silver.setColor(QPalette::WindowText, kSilver);
+    ui->lblBuild->setPalette(silver);
+    ui->lblOrva->adjustSize();
+    ui->Label1->adjustSize();
+
+    // Enter presses OK; Esc and the close box reject the dialog, which hides it too.
+    ui->btnOK->setDefault(true);
+    ui->btnOK->setAutoDefault(true);
+    connect(ui->btnOK, &QPushButton::clicked, this, &TFrmAbout::btnOKClick);
+
+    // Kept for the layout's sake; it has nothing to show.
+    ui->Image2->hide();
+    loadLogo();
+    FormCreate();
+}
+
+TFrmAbout::~TFrmAbout() = default;
+
+TCEVersionInfo* TFrmAbout::CEVersionInfo1() const
+{
+    return m_CEVersionInfo1;
+}
+
+void TFrmAbout::showAbout(const QString& mainWindowCaption, const QWidget* mainWindow)
+{
+    ui->lblOrva->setText(mainWindowCaption);
+    ui->lblOrva->adjustSize();
+    if (!mainWindow)
+        mainWindow = QApplication::activeWindow();
+    if (!isVisible() && mainWindow && mainWindow != this) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(mainWindow->frameGeometry().center());
+        move(frame.topLeft());
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+// The version block was read when CEVersionInfo1 was made, once per run.
+void TFrmAbout::FormCreate()
+{
+    ui->lblBuild->setText(QStringLiteral("Build ") + m_CEVersionInfo1->FileVersion);
+}
+
+void TFrmAbout::btnOKClick()
+{
+    hide();
+}
+
+// The logo is a JPEG, decoded by the same libjpeg reader as the cards'
+// pictures; the reader opens resource paths like any other file.
+void TFrmAbout::loadLogo()
+{
+    try {
+        const Picture logo = PictureLoader::load(QStringLiteral(":/forms/about.jpg"), ui->Image1->size());
+        ui->Image1->setPixmap(QPixmap::fromImage(logo.image));
+    } catch (const OrvaError&) {
+        // A box without its logo is better than a program that does not start.
+    }
 }

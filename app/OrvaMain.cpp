@@ -1,14 +1,20 @@
 #include "app/OrvaMain.h"
 
+#include "about/AboutOrva.h"
 #include "app/DirUtils.h"
 #include "app/OrvaGlobals.h"
 #include "cardview/CardFrame.h"
 #include "cardview/FloatingCard.h"
+#include "flipchart/CardListItem.h"
 #include "flipchart/ModuleFrame.h"
+#include "passwords/ChangePassword.h"
+#include "passwords/EnterPassword.h"
+#include "platform/Colors.h"
 #include "platform/OrvaApplication.h"
 #include "platform/OrvaDialogs.h"
 #include "ui_OrvaMain.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -41,14 +47,73 @@ TFrmOrvaMain::TFrmOrvaMain(OrvaDialogs& dialogs, const QString& programFilePath,
     ui->setupUi(this);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 
-    m_pmnuEditing = new QMenu(this);
-    m_pmnuEditing->setObjectName(QStringLiteral("pmnuEditing"));
-    m_mnuFlipcharts = m_pmnuEditing->addMenu(QStringLiteral("ORVA FlipCharts"));
-    m_mnuFlipcharts->setObjectName(QStringLiteral("mnuFlipcharts"));
-    connect(m_mnuFlipcharts, &QMenu::aboutToShow, this, [this] { mnuFlipchartsClick(m_mnuFlipcharts); });
+    buildMenu();
     connect(ui->pgMain, &QTabWidget::currentChanged, this, [this] { pgMainChange(); });
 
     FormCreate(application);
+}
+
+void TFrmOrvaMain::buildMenu()
+{
+    m_pmnuEditing = new QMenu(this);
+    m_pmnuEditing->setObjectName(QStringLiteral("pmnuEditing"));
+    connect(m_pmnuEditing, &QMenu::aboutToShow, this, [this] { pmnuEditingPopup(); });
+    m_mnuFlipcharts = m_pmnuEditing->addMenu(QStringLiteral("ORVA FlipCharts"));
+    m_mnuFlipcharts->setObjectName(QStringLiteral("mnuFlipcharts"));
+    m_mnuFlipcharts->menuAction()->setObjectName(QStringLiteral("mnuFlipcharts"));
+    connect(m_mnuFlipcharts, &QMenu::aboutToShow, this, [this] { mnuFlipchartsClick(m_mnuFlipcharts); });
+
+    auto add = [this](QMenu* menu, const char* name, const QString& caption, void (TFrmOrvaMain::*handler)()) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, handler);
+    };
+    auto separator = [this](const char* name) {
+        m_pmnuEditing->addSeparator()->setObjectName(QString::fromLatin1(name));
+    };
+    auto submenu = [this](const char* name, const QString& caption) {
+        QMenu* menu = m_pmnuEditing->addMenu(caption);
+        menu->menuAction()->setObjectName(QString::fromLatin1(name));
+        return menu;
+    };
+    separator("N1");
+    add(m_pmnuEditing, "mnuEditMode", QStringLiteral("Edit Mode"), &TFrmOrvaMain::mnuEditModeClick);
+    add(m_pmnuEditing, "mnuSaveChanges", QStringLiteral("Save Changes"), &TFrmOrvaMain::mnuSaveChangesClick);
+    add(m_pmnuEditing, "mnuCancelChanges", QStringLiteral("Cancel Changes"),
+        &TFrmOrvaMain::mnuCancelChangesClick);
+    separator("N2");
+    add(m_pmnuEditing, "mnuUp", QStringLiteral("Move Up"), &TFrmOrvaMain::mnuUpClick);
+    add(m_pmnuEditing, "mnuDown", QStringLiteral("Move Down"), &TFrmOrvaMain::mnuDownClick);
+    add(m_pmnuEditing, "mnuAddCard", QStringLiteral("Add Card"), &TFrmOrvaMain::mnuAddCardClick);
+    add(m_pmnuEditing, "mnuDeleteCard", QStringLiteral("Delete Card"), &TFrmOrvaMain::mnuDeleteCardClick);
+    separator("N3");
+    QMenu* colour = submenu("mnuColorMenu", QStringLiteral("Background Color"));
+    add(colour, "mnuSelectBackgroundColour", QStringLiteral("Select Background Color"),
+        &TFrmOrvaMain::mnuSelectBackgroundColourClick);
+    add(colour, "mnuResetBackgroundColor", QStringLiteral("Reset to Default"),
+        &TFrmOrvaMain::mnuResetBackgroundColorClick);
+    QMenu* font = submenu("mnuFontMenu", QStringLiteral("Font"));
+    add(font, "mnuSelectFont", QStringLiteral("Select Font"), &TFrmOrvaMain::mnuSelectFontClick);
+    add(font, "mnuResetFont", QStringLiteral("Reset to Default"), &TFrmOrvaMain::mnuResetFontClick);
+    separator("N4");
+    add(m_pmnuEditing, "mnuChangePassword", QStringLiteral("Change Password"),
+        &TFrmOrvaMain::mnuChangePasswordClick);
+    add(m_pmnuEditing, "mnuSetPassword", QStringLiteral("Set Password"), &TFrmOrvaMain::mnuSetPasswordClick);
+    separator("N5");
+    add(m_pmnuEditing, "mnuAbout", QStringLiteral("About ORVA Vuzode"), &TFrmOrvaMain::mnuAboutClick);
+}
+
+QAction* TFrmOrvaMain::menuItem(const QString& name) const
+{
+    return m_pmnuEditing->findChild<QAction*>(name);
+}
+
+void TFrmOrvaMain::setWindows(TFrmAbout* about, TFrmEnterPassword* enterPassword,
+                              TFrmChangePW* changePassword)
+{
+    m_about = about;
+    m_enterPassword = enterPassword;
+    m_changePassword = changePassword;
 }
 
 TFrmOrvaMain::~TFrmOrvaMain()
@@ -242,4 +307,243 @@ void TFrmOrvaMain::ShowCard(bool Floating)
     card->FloatingWindow->show();
     card->FloatingWindow->raise();
     card->FloatingWindow->activateWindow();
+}
+
+void TFrmOrvaMain::pmnuEditingPopup()
+{
+    TframModule* module = CurrentModule();
+    if (!module)
+        return;
+    const bool editing = module->EditMode;
+    // "Save Changes" must see text that was typed but not yet stored.
+    FinishCardEdits();
+    menuItem(QStringLiteral("mnuEditMode"))->setVisible(!editing);
+    for (const char* name : {"mnuSaveChanges", "mnuCancelChanges", "mnuUp", "mnuDown", "mnuAddCard",
+                             "mnuDeleteCard", "mnuColorMenu", "mnuFontMenu"})
+        menuItem(QString::fromLatin1(name))->setVisible(editing);
+    menuItem(QStringLiteral("mnuSaveChanges"))->setEnabled(module->Modified);
+    menuItem(QStringLiteral("mnuDeleteCard"))->setEnabled(module->lstCards()->currentRow() >= 0);
+    menuItem(QStringLiteral("mnuChangePassword"))->setVisible(!module->Password.isEmpty());
+    menuItem(QStringLiteral("mnuSetPassword"))->setVisible(module->Password.isEmpty());
+}
+
+void TFrmOrvaMain::ApplyEditMode()
+{
+    TframModule* module = CurrentModule();
+    if (!module)
+        return;
+    for (TframCard* view : module->cardViews())
+        view->SetEditMode(module->EditMode);
+}
+
+void TFrmOrvaMain::FinishCardEdits()
+{
+    if (TframModule* module = CurrentModule())
+        for (TframCard* view : module->cardViews())
+            view->CommitTextIfModified();
+}
+
+void TFrmOrvaMain::mnuEditModeClick()
+{
+    TframModule* module = CurrentModule();
+    if (!module || !m_enterPassword || !ShowEnterPasswordDialog(*m_enterPassword, *module, m_dialogs))
+        return;
+    module->EditMode = true;
+    ApplyEditMode();
+}
+
+void TFrmOrvaMain::mnuSaveChangesClick()
+{
+    TframModule* module = CurrentModule();
+    // A failed save raises before edit mode is left: nothing is lost.
+    module->SaveFlipchart();
+    module->EditMode = false;
+    ApplyEditMode();
+}
+
+void TFrmOrvaMain::mnuCancelChangesClick()
+{
+    TframModule* module = CurrentModule();
+    module->ReadFlipchart();
+    module->EditMode = false;
+    ApplyEditMode();
+}
+
+void TFrmOrvaMain::moveSelectedCard(int by)
+{
+    TframModule* module = CurrentModule();
+    QListWidget* list = module->lstCards();
+    const int from = list->currentRow();
+    const int to = from + by;
+    if (from < 0 || to < 0 || to >= list->count())
+        return;
+    {
+        // The entry moves whole: its title and its card stay together.
+        const QSignalBlocker quiet(list);
+        list->setUpdatesEnabled(false);
+        list->insertItem(to, list->takeItem(from));
+        list->setCurrentRow(to);
+        list->setUpdatesEnabled(true);
+    }
+    module->SetModified(true);
+    ShowCard(false);
+}
+
+void TFrmOrvaMain::mnuUpClick()
+{
+    moveSelectedCard(-1);
+}
+
+void TFrmOrvaMain::mnuDownClick()
+{
+    moveSelectedCard(+1);
+}
+
+void TFrmOrvaMain::mnuAddCardClick()
+{
+    TframModule* module = CurrentModule();
+    QListWidget* list = module->lstCards();
+    int index = list->currentRow();
+    if (index < 0)
+        index = list->count() - 1;
+    auto card = std::make_unique<TCard>();
+    card->Title = QStringLiteral("New Card");
+    card->Content = QStringLiteral("Enter card content here...");
+    card->SavedContent = card->Content;
+    list->insertItem(index + 1, new CardListItem(std::move(card)));
+    module->SetModified(true);
+    {
+        const QSignalBlocker quiet(list);
+        list->setCurrentRow(index + 1);
+    }
+    ShowCard(false);
+    module->framCardDocked()->ShowTitleEditor(true);
+}
+
+void TFrmOrvaMain::mnuDeleteCardClick()
+{
+    TframModule* module = CurrentModule();
+    QListWidget* list = module->lstCards();
+    const int index = list->currentRow();
+    if (index < 0)
+        return;
+    struct ShowAfterwards {
+        TFrmOrvaMain* window;
+        QListWidget* list;
+        ~ShowAfterwards()
+        {
+            list->setUpdatesEnabled(true);
+            window->ShowCard(false);
+        }
+    } afterwards{this, list};
+    list->setUpdatesEnabled(false);
+    const MessageAnswer answer = m_dialogs.message(
+        MessageKind::Confirmation, QStringLiteral("Delete card: ") + module->cardAt(index)->Title + u'?',
+        MessageButtons::YesNoCancel);
+    if (answer == MessageAnswer::Yes)
+        DeleteCard(module, index);
+    // Modified whatever the answer: the old program did so, and Save Changes
+    // then stays at hand.
+    module->SetModified(true);
+}
+
+void TFrmOrvaMain::DeleteCard(TframModule* Frame, int Index)
+{
+    QListWidget* list = Frame->lstCards();
+    if (TFrmFloatingCard* window = Frame->cardAt(Index)->FloatingWindow)
+        window->close();
+    {
+        const QSignalBlocker quiet(list);
+        delete list->takeItem(Index); // the entry frees its card
+        if (list->count() > 0)
+            list->setCurrentRow(qMin(Index, list->count() - 1));
+    }
+    Frame->SetModified(true);
+}
+
+void TFrmOrvaMain::mnuSelectBackgroundColourClick()
+{
+    TframModule* module = CurrentModule();
+    const std::optional<QColor> chosen = m_dialogs.chooseColor(
+        Colors::toQColor(module->appearance().listColor, module->lstCards()->palette()));
+    if (!chosen)
+        return;
+    module->setListColor(Colors::fromQColor(*chosen));
+    module->RepaintCardList();
+    module->SetBackgroundIsDefault(false);
+}
+
+void TFrmOrvaMain::mnuResetBackgroundColorClick()
+{
+    TframModule* module = CurrentModule();
+    module->setListColor(DefaultListColor);
+    module->RepaintCardList();
+    module->SetBackgroundIsDefault(true);
+}
+
+void TFrmOrvaMain::mnuSelectFontClick()
+{
+    TframModule* module = CurrentModule();
+    const ListFont& current = module->appearance().listFont;
+    const std::optional<QFont> chosen = m_dialogs.chooseFont(toQFont(current));
+    if (!chosen)
+        return;
+    module->setListFont(fromQFont(*chosen, current.color));
+    module->RepaintCardList();
+    module->SetFontIsDefault(false);
+}
+
+void TFrmOrvaMain::mnuResetFontClick()
+{
+    TframModule* module = CurrentModule();
+    module->setListFont(DefaultListFont);
+    module->RepaintCardList();
+    module->SetFontIsDefault(true);
+}
+
+void TFrmOrvaMain::mnuChangePasswordClick()
+{
+    if (TframModule* module = CurrentModule(); module && m_changePassword)
+        ShowChangePasswordDialog(*m_changePassword, *module, m_dialogs);
+}
+
+void TFrmOrvaMain::mnuSetPasswordClick()
+{
+    if (TframModule* module = CurrentModule(); module && m_changePassword)
+        ShowSetPasswordDialog(*m_changePassword, *module, m_dialogs);
+}
+
+void TFrmOrvaMain::mnuAboutClick()
+{
+    if (m_about)
+        m_about->showAbout(windowTitle(), this);
+}
+
+bool TFrmOrvaMain::FormCloseQuery()
+{
+    FinishCardEdits();
+    for (int i = 0; i < ui->pgMain->count(); ++i) {
+        auto* module = ui->pgMain->widget(i)->findChild<TframModule*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!module || !module->Modified)
+            continue;
+        const MessageAnswer answer = m_dialogs.message(
+            MessageKind::Confirmation,
+            QStringLiteral("Save changes to flipchart \"%1\" before exiting?").arg(module->Title),
+            MessageButtons::YesNoCancel);
+        if (answer == MessageAnswer::Yes) {
+            module->SaveFlipchart();
+            module->EditMode = false;
+        } else if (answer != MessageAnswer::No) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TFrmOrvaMain::closeEvent(QCloseEvent* event)
+{
+    // A save that fails in the query stops the closing; the error is reported.
+    event->ignore();
+    if (m_programEnded || !m_flipchartsLoaded || FormCloseQuery())
+        event->accept();
 }

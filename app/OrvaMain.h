@@ -9,8 +9,13 @@
 
 class OrvaDialogs;
 class OrvaApplication;
+class QAction;
+class QCloseEvent;
 class QMenu;
 class QTabWidget;
+class TFrmAbout;
+class TFrmChangePW;
+class TFrmEnterPassword;
 class TFrmFloatingCard;
 class TframModule;
 
@@ -61,6 +66,34 @@ public:
     // Shows the selected card of the current flipchart, docked or floating.
     void ShowCard(bool Floating);
 
+    // The three long-lived windows the commands open.
+    void setWindows(TFrmAbout* about, TFrmEnterPassword* enterPassword, TFrmChangePW* changePassword);
+
+    // The popup menu's item of that name, for tests.
+    QAction* menuItem(const QString& name) const;
+
+    void pmnuEditingPopup();
+    void mnuEditModeClick();
+    void mnuSaveChangesClick();
+    void mnuCancelChangesClick();
+    void mnuUpClick();
+    void mnuDownClick();
+    void mnuAddCardClick();
+    void mnuDeleteCardClick();
+    void mnuSelectBackgroundColourClick();
+    void mnuResetBackgroundColorClick();
+    void mnuSelectFontClick();
+    void mnuResetFontClick();
+    void mnuChangePasswordClick();
+    void mnuSetPasswordClick();
+    void mnuAboutClick();
+    // Whether the window may close: asks about every modified flipchart.
+    bool FormCloseQuery();
+
+    void ApplyEditMode();
+    void FinishCardEdits();
+    void DeleteCard(TframModule* Frame, int Index);
+
     void FormShow();
     bool LoadFlipcharts();
     bool AddFlipchartTab(const QString& FileName, bool First);
@@ -73,9 +106,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormCreate(OrvaApplication* application);
+    void buildMenu();
+    void moveSelectedCard(int by);
     void endProgram();
 
     std::unique_ptr<Ui::TFrmOrvaMain> ui;
@@ -90,4 +126,7 @@ private:
     std::vector<std::unique_ptr<TFrmFloatingCard>> m_floatingWindows;
     QMenu* m_pmnuEditing;
     QMenu* m_mnuFlipcharts;
+    TFrmAbout* m_about = nullptr;
+    TFrmEnterPassword* m_enterPassword = nullptr;
+    TFrmChangePW* m_changePassword = nullptr;
 };

@@ -34,6 +34,7 @@ int main(int argc, char* argv[])
     TFrmAbout FrmAbout;
     TFrmEnterPassword FrmEnterPassword;
     TFrmChangePW FrmChangePW;
+    FrmOrvaMain.setWindows(&FrmAbout, &FrmEnterPassword, &FrmChangePW);
 
     // The first show opens the flipcharts, or ends the program when none is valid.
     FrmOrvaMain.show();

@@ -69,3 +69,27 @@ void FlipchartAppearance::apply(const AppearanceElement& element)
         applyStyle(element.strikeOut, listFont.strikeOut);
     }
 }
+
+QFont toQFont(const ListFont& font)
+{
+    QFont result(font.name);
+    result.setPointSize(qBound(1, font.size, 1638));
+    result.setBold(font.bold);
+    result.setItalic(font.italic);
+    result.setUnderline(font.underline);
+    result.setStrikeOut(font.strikeOut);
+    return result;
+}
+
+ListFont fromQFont(const QFont& font, TColor color)
+{
+    ListFont result;
+    result.name = font.family();
+    result.size = font.pointSize() > 0 ? font.pointSize() : qRound(font.pixelSize() * 72.0 / 96.0);
+    result.color = color;
+    result.bold = font.bold();
+    result.italic = font.italic();
+    result.underline = font.underline();
+    result.strikeOut = font.strikeOut();
+    return result;
+}

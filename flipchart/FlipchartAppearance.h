@@ -3,6 +3,7 @@
 #include "flipchart/FlipchartReader.h"
 #include "flipchart/OrvaClasses.h"
 
+#include <QFont>
 #include <QString>
 #include <optional>
 
@@ -20,6 +21,13 @@ struct ListFont {
 
     bool operator==(const ListFont&) const = default;
 };
+
+// The font to show a list in; a size the format allows but a font cannot
+// take keeps the list usable.
+QFont toQFont(const ListFont& font);
+
+// The list font a font dialog chose; the colour is not the dialog's.
+ListFont fromQFont(const QFont& font, TColor color);
 
 // The appearance settings of a flipchart and whether each is still at its
 // default: settings at their defaults are not written.

@@ -318,14 +318,7 @@ void TframModule::setListColor(TColor color)
 void TframModule::showListAppearance()
 {
     const ListFont& look = m_appearance.listFont;
-    QFont font(look.name);
-    // A size the format allows but a font cannot take keeps the list usable.
-    font.setPointSize(qBound(1, look.size, 1638));
-    font.setBold(look.bold);
-    font.setItalic(look.italic);
-    font.setUnderline(look.underline);
-    font.setStrikeOut(look.strikeOut);
-    ui->lstCards->setFont(font);
+    ui->lstCards->setFont(toQFont(look));
 
     QPalette palette = ui->lstCards->palette();
     palette.setColor(QPalette::Base, Colors::toQColor(m_appearance.listColor, palette));

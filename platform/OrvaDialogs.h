@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <optional>
 
@@ -41,6 +42,9 @@ public:
 
     // The colour chosen, starting from initial, or nothing when the user cancelled.
     virtual std::optional<QColor> chooseColor(const QColor& initial) = 0;
+
+    // The font chosen, starting from initial, or nothing when the user cancelled.
+    virtual std::optional<QFont> chooseFont(const QFont& initial) = 0;
 
     static QString titleFor(MessageKind kind);
 };

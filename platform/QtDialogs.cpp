@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QMessageBox>
 
 MessageAnswer QtDialogs::message(MessageKind kind, const QString& text, MessageButtons buttons)
@@ -90,4 +91,11 @@ std::optional<QColor> QtDialogs::chooseColor(const QColor& initial)
 {
     const QColor chosen = QColorDialog::getColor(initial, m_parent);
     return chosen.isValid() ? std::optional<QColor>(chosen) : std::nullopt;
+}
+
+std::optional<QFont> QtDialogs::chooseFont(const QFont& initial)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, initial, m_parent);
+    return ok ? std::optional<QFont>(chosen) : std::nullopt;
 }

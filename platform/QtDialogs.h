@@ -17,6 +17,7 @@ public:
     MessageAnswer message(MessageKind kind, const QString& text, MessageButtons buttons) override;
     std::optional<QString> openFile(const OpenFileRequest& request) override;
     std::optional<QColor> chooseColor(const QColor& initial) override;
+    std::optional<QFont> chooseFont(const QFont& initial) override;
 
     // "Description|*.a;*.b|Other|*.c" in the form Qt's file dialog takes,
     // "Description (*.a *.b)", one entry per line.

@@ -29,3 +29,9 @@ std::optional<QColor> ScriptedDialogs::chooseColor(const QColor& initial)
     colorRequests.append(initial);
     return colorAnswers.isEmpty() ? std::nullopt : colorAnswers.dequeue();
 }
+
+std::optional<QFont> ScriptedDialogs::chooseFont(const QFont& initial)
+{
+    fontRequests.append(initial);
+    return fontAnswers.isEmpty() ? std::nullopt : fontAnswers.dequeue();
+}
