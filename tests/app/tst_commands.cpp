@@ -22,8 +22,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -239,20 +237,15 @@ void tst_Commands::failedSaveKeepsEditMode()
     m_window->mnuAddCardClick();
     const QByteArray before = TestFiles::read(path("a.xml"));
 
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 16;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
     bool raised = false;
-    try {
-        m_window->mnuSaveChangesClick();
-    } catch (const std::exception&) {
-        raised = true;
+    {
+        const TestFiles::FileSizeLimit fullDisk(16);
+        try {
+            m_window->mnuSaveChangesClick();
+        } catch (const std::exception&) {
+            raised = true;
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
 
     QVERIFY(raised);
     QVERIFY(module()->EditMode);

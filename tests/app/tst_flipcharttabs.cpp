@@ -22,8 +22,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -310,15 +308,11 @@ void tst_FlipchartTabs::errorDuringFirstShowKeepsTheTabsSoFar()
     m_dialogs.answers.enqueue(MessageAnswer::Ok);
     m_dialogs.openFileAnswers.enqueue(shared + QStringLiteral("a.xml"));
 
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 8;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const auto window = start();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    std::unique_ptr<TFrmOrvaMain> window;
+    {
+        const TestFiles::FileSizeLimit fullDisk(8);
+        window = start();
+    }
 
     QVERIFY(!window->programEnded());
     QCOMPARE(tabNames(*window), QStringList{QStringLiteral("Tab_1=First")});

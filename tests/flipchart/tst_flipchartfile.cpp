@@ -6,13 +6,12 @@
 #include "flipchart/FlipchartReader.h"
 #include "flipchart/FlipchartWriter.h"
 #include "platform/XmlDocument.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -449,22 +448,17 @@ void tst_FlipchartFile::failedSaveKeepsTheOldFile()
     FlipchartData big = sampleFlipchart();
     big.Cards[0].Content = QString(contentSize, u'x');
 
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = rlim_t(limit);
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
     bool raised = false;
     QString message;
-    try {
-        FlipchartWriter::save(path, big, QStringLiteral("OrvaVuzode"));
-    } catch (const OrvaError& e) {
-        raised = true;
-        message = e.message();
+    {
+        const TestFiles::FileSizeLimit fullDisk{rlim_t(limit)};
+        try {
+            FlipchartWriter::save(path, big, QStringLiteral("OrvaVuzode"));
+        } catch (const OrvaError& e) {
+            raised = true;
+            message = e.message();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
 
     QVERIFY(raised);
     QVERIFY2(message.startsWith(QStringLiteral("Cannot write the flipchart file ") + path), qPrintable(message));
