@@ -137,8 +137,7 @@ void TFrmOrvaMain::FormCreate(OrvaApplication* application)
 
 void TFrmOrvaMain::HandleException(const QString& message)
 {
-    m_dialogs.message(MessageKind::Plain, QStringLiteral("ORVA Exception: ") + message,
-                      MessageButtons::Ok);
+    m_dialogs.reportException(message);
 }
 
 QTabWidget* TFrmOrvaMain::pgMain() const

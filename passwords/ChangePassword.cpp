@@ -110,18 +110,12 @@ void TFrmChangePW::btnOKClick()
         const bool written = passwordOnDisk(Module->FileName) == Module->Password;
         if (!written)
             Module->Password = oldPassword;
-        reportSaveError(error.message());
+        // Reported as every other failed save is.
+        m_dialogs->reportException(error.message());
         if (!written)
             return;
     }
     accept();
-}
-
-void TFrmChangePW::reportSaveError(const QString& message)
-{
-    // Worded as the program's exception report, which reports every other failed save.
-    m_dialogs->message(MessageKind::Plain, QStringLiteral("ORVA Exception: ") + message,
-                       MessageButtons::Ok);
 }
 
 bool TFrmChangePW::changeUse() const

@@ -49,7 +49,6 @@ protected:
 private:
     void FormShow();
     bool changeUse() const;
-    void reportSaveError(const QString& message);
 
     std::unique_ptr<Ui::TFrmChangePW> ui;
     OrvaDialogs* m_dialogs = nullptr;

@@ -16,3 +16,8 @@ QString OrvaDialogs::titleFor(MessageKind kind)
     }
     return ApplicationTitle;
 }
+
+void OrvaDialogs::reportException(const QString& message)
+{
+    this->message(MessageKind::Plain, QStringLiteral("ORVA Exception: ") + message, MessageButtons::Ok);
+}

@@ -46,5 +46,9 @@ public:
     // The font chosen, starting from initial, or nothing when the user cancelled.
     virtual std::optional<QFont> chooseFont(const QFont& initial) = 0;
 
+    // The program's report of an error: "ORVA Exception: " and the message in
+    // a plain box with an OK button.
+    void reportException(const QString& message);
+
     static QString titleFor(MessageKind kind);
 };
