@@ -179,7 +179,7 @@ QByteArray withJpegSize(QByteArray jpeg, quint16 width, quint16 height)
     return jpeg;
 }
 
-struct GifSpec {
+struct GifPlan {
     QSize screen{8, 8};
     QRect frame{0, 0, 8, 8};
     QList<QRgb> palette{kRed, kGreen, kBlue, kWhite};
@@ -197,7 +197,7 @@ int appendGifBytes(GifFileType* gif, const GifByteType* data, int length)
 
 // Rows are written in the order the file keeps them: for an interlaced frame
 // in four passes, so that the reader has to put them back in place.
-QByteArray makeGif(const GifSpec& spec)
+QByteArray makeGif(const GifPlan& plan)
 {
     QByteArray bytes;
     int error = 0;
@@ -205,32 +205,32 @@ QByteArray makeGif(const GifSpec& spec)
     Q_ASSERT(gif);
     EGifSetGifVersion(gif, true);
     int colourCount = 2;
-    while (colourCount < spec.palette.size())
+    while (colourCount < plan.palette.size())
         colourCount *= 2;
     ColorMapObject* map = GifMakeMapObject(colourCount, nullptr);
-    for (int i = 0; i < spec.palette.size(); ++i)
-        map->Colors[i] = {GifByteType(qRed(spec.palette[i])), GifByteType(qGreen(spec.palette[i])),
-                          GifByteType(qBlue(spec.palette[i]))};
-    EGifPutScreenDesc(gif, spec.screen.width(), spec.screen.height(), 8, 0,
-                      spec.localPalette ? nullptr : map);
-    if (spec.transparentIndex != NO_TRANSPARENT_COLOR) {
+    for (int i = 0; i < plan.palette.size(); ++i)
+        map->Colors[i] = {GifByteType(qRed(plan.palette[i])), GifByteType(qGreen(plan.palette[i])),
+                          GifByteType(qBlue(plan.palette[i]))};
+    EGifPutScreenDesc(gif, plan.screen.width(), plan.screen.height(), 8, 0,
+                      plan.localPalette ? nullptr : map);
+    if (plan.transparentIndex != NO_TRANSPARENT_COLOR) {
         GraphicsControlBlock control{};
-        control.TransparentColor = spec.transparentIndex;
+        control.TransparentColor = plan.transparentIndex;
         GifByteType extension[4];
         const size_t length = EGifGCBToExtension(&control, extension);
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension);
     }
-    const QRect& f = spec.frame;
-    EGifPutImageDesc(gif, f.x(), f.y(), f.width(), f.height(), spec.interlaced,
-                     spec.localPalette ? map : nullptr);
+    const QRect& f = plan.frame;
+    EGifPutImageDesc(gif, f.x(), f.y(), f.width(), f.height(), plan.interlaced,
+                     plan.localPalette ? map : nullptr);
     const QList<QPair<int, int>> passes =
-        spec.interlaced ? QList<QPair<int, int>>{{0, 8}, {4, 8}, {2, 4}, {1, 2}}
+        plan.interlaced ? QList<QPair<int, int>>{{0, 8}, {4, 8}, {2, 4}, {1, 2}}
                         : QList<QPair<int, int>>{{0, 1}};
     QByteArray line(f.width(), 0);
     for (const auto& [start, step] : passes) {
         for (int y = start; y < f.height(); y += step) {
             for (int x = 0; x < f.width(); ++x)
-                line[x] = char(spec.index(x, y));
+                line[x] = char(plan.index(x, y));
             EGifPutLine(gif, reinterpret_cast<GifPixelType*>(line.data()), f.width());
         }
     }
@@ -359,7 +359,7 @@ void TestPictureLoader::load_data()
     QTest::newRow("ycck jpeg") << "x.jpg" << cmykJpeg(JCS_YCCK) << QSize(32, 32) << false << 8
                                << inks;
 
-    GifSpec gif;
+    GifPlan gif;
     QTest::newRow("gif") << "y.Gif" << makeGif(gif) << QSize(8, 8) << false << 0
                          << QList<PixelCheck>{{{0, 0}, kRed}, {{4, 0}, kGreen}, {{7, 7}, kRed}};
     gif.transparentIndex = 1;
@@ -374,7 +374,7 @@ void TestPictureLoader::load_data()
         << QList<PixelCheck>{{{0, 3}, kRed}, {{1, 3}, kGreen}, {{2, 3}, kBlue}, {{3, 3}, kWhite}};
 
     // Every row its own colour, so rows out of place show.
-    GifSpec interlaced;
+    GifPlan interlaced;
     interlaced.screen = QSize(3, 13);
     interlaced.frame = QRect(0, 0, 3, 13);
     interlaced.interlaced = true;
@@ -390,7 +390,7 @@ void TestPictureLoader::load_data()
 
     // The frame starts inside the screen and runs past its right and bottom
     // edges: the part outside is cut off, the screen around it transparent.
-    GifSpec offScreen;
+    GifPlan offScreen;
     offScreen.frame = QRect(4, 2, 8, 8);
     offScreen.index = [](int x, int y) { return x < 2 ? 2 : (y < 2 ? 1 : 0); };
     QTest::newRow("gif frame partly off the screen")
@@ -398,7 +398,7 @@ void TestPictureLoader::load_data()
         << QList<PixelCheck>{{{0, 0}, 0},      {{3, 3}, 0},     {{4, 1}, 0},
                              {{4, 2}, kBlue},  {{5, 7}, kBlue}, {{6, 2}, kGreen},
                              {{7, 3}, kGreen}, {{7, 4}, kRed},  {{7, 7}, kRed}};
-    GifSpec noScreen;
+    GifPlan noScreen;
     noScreen.screen = QSize(0, 0);
     noScreen.frame = QRect(2, 0, 4, 4);
     noScreen.index = [](int, int) { return 2; };
@@ -478,7 +478,7 @@ void TestPictureLoader::matchesQtReader_data()
     QTest::newRow("jpeg") << "n.jpg" << encode(noise(61, 37), "jpg") << 1;
     QTest::newRow("progressive jpeg") << "n.jpg" << encode(noise(61, 37), "jpg", true) << 1;
     QTest::newRow("cmyk jpeg") << "c.jpg" << cmykJpeg(JCS_CMYK) << 1;
-    GifSpec interlaced;
+    GifPlan interlaced;
     interlaced.screen = QSize(17, 29);
     interlaced.frame = QRect(0, 0, 17, 29);
     interlaced.interlaced = true;
@@ -551,7 +551,7 @@ void TestPictureLoader::damaged_data()
 
     const QByteArray garbage = QByteArray("This is no picture at all.\n").repeated(20);
     const QByteArray jpeg = encode(noise(64, 64), "jpg");
-    const QByteArray gif = makeGif(GifSpec());
+    const QByteArray gif = makeGif(GifPlan());
     const QByteArray bmp = bmp24(noise(16, 16));
     const QByteArray ico = encode(noise(32, 32), "ico");
     const struct {
@@ -609,13 +609,13 @@ void TestPictureLoader::tooLarge_data()
     QTest::newRow("jpeg 30000 wide") << "x.jpg" << withJpegSize(jpeg, 30000, 16);
     QTest::newRow("jpeg 10000 x 10000") << "x.jpg" << withJpegSize(jpeg, 10000, 10000);
 
-    GifSpec gif;
+    GifPlan gif;
     gif.screen = QSize(30000, 30000);
     QTest::newRow("gif screen 30000 x 30000") << "x.gif" << makeGif(gif);
     gif.screen = QSize(10000, 10000);
     QTest::newRow("gif screen 10000 x 10000") << "x.gif" << makeGif(gif);
     // A small screen, but giflib would still decode the whole frame.
-    QByteArray bigFrame = makeGif(GifSpec());
+    QByteArray bigFrame = makeGif(GifPlan());
     const qsizetype descriptor = bigFrame.indexOf(',', 13 + 3 * 4);
     QVERIFY(descriptor > 0);
     qToLittleEndian(quint16(30000), bigFrame.data() + descriptor + 5);
