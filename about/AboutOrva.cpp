@@ -35,6 +35,9 @@ TFrmAbout::TFrmAbout(QWidget* parent)
     setObjectName(QStringLiteral("FrmAbout"));
     m_CEVersionInfo1->setObjectName(QStringLiteral("CEVersionInfo1"));
     setModal(false);
+    // An open About box does not keep the program running once the main
+    // window has closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(354, 147);
     setFont(pixelFont(11));
 

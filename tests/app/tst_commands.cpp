@@ -2,6 +2,7 @@
 // command does to the card list, the modified flag and the file on disk; the
 // close query across several flipcharts.
 
+#include "about/AboutOrva.h"
 #include "app/OrvaMain.h"
 #include "cardview/CardFrame.h"
 #include "cardview/FloatingCard.h"
@@ -21,6 +22,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTextEdit>
 
 namespace {
@@ -75,6 +77,7 @@ private slots:
     void failedSaveKeepsEditMode();
     void appearanceCommands();
     void floatingViewStaysWithItsCard();
+    void closingTheMainWindowEndsTheProgramWithOtherWindowsOpen();
     void closeQuery_data();
     void closeQuery();
 
@@ -319,6 +322,23 @@ void tst_Commands::floatingViewStaysWithItsCard()
     window->framCard1()->CommitTextIfModified();
     for (int i = 0; i < module()->cardCount(); ++i)
         QVERIFY(!module()->cardAt(i)->Content.contains(QStringLiteral("late")));
+}
+
+void tst_Commands::closingTheMainWindowEndsTheProgramWithOtherWindowsOpen()
+{
+    TFrmAbout about;
+    m_window->setWindows(&about, nullptr, nullptr);
+    m_window->mnuAboutClick();
+    QVERIFY(about.isVisible());
+    module()->lstCards()->setCurrentRow(0);
+    module()->lstCardsDblClick();
+    QVERIFY(module()->cardAt(0)->FloatingWindow->isVisible());
+    // The event loop ends when the main window closes; the About box and a
+    // card window must not keep it going (the watchdog would end it with 1).
+    QTimer::singleShot(0, m_window.get(), [this] { m_window->close(); });
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    m_window->setWindows(nullptr, nullptr, nullptr);
 }
 
 void tst_Commands::closeQuery_data()
