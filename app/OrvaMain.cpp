@@ -232,10 +232,8 @@ bool TFrmOrvaMain::AddFlipchartTab(const QString& FileName, bool First)
 
     QWidget* tab = page.release();
     ui->pgMain->addTab(tab, captionOf(frame->Title));
-    if (frame->cardCount() > 0) {
-        const QSignalBlocker quiet(frame->lstCards());
-        frame->lstCards()->setCurrentRow(0);
-    }
+    if (frame->cardCount() > 0)
+        frame->selectCardQuietly(0);
     // Shows the current tab's card; for later tabs that is the first tab's
     // card again, already on the screen, so only the first tab needs it.
     if (ui->pgMain->currentWidget() == tab)

@@ -30,12 +30,28 @@ QString programFileName()
 
 TframModule::TframModule(QWidget* parent)
     : QWidget(parent)
-    , ui(std::make_unique<Ui::TframModule>())
 {
+}
+
+// The controls are made when the frame is first shown or asked for them:
+// most tabs of a big data directory are never opened, and until then their
+// cards wait in a plain list.
+void TframModule::ensureUi()
+{
+    if (ui)
+        return;
+    ui = std::make_unique<Ui::TframModule>();
     ui->setupUi(this);
     ui->lstCards->setMinimumWidth(1);
     ui->Splitter1->setStretchFactor(0, 0);
     showListAppearance();
+    {
+        const QSignalBlocker quiet(ui->lstCards);
+        for (std::unique_ptr<TCard>& card : m_pendingCards)
+            ui->lstCards->addItem(new CardListItem(std::move(card)));
+        ui->lstCards->setCurrentRow(m_pendingRow);
+    }
+    m_pendingCards.clear();
 
     connect(ui->lstCards, &QListWidget::currentRowChanged, this, [this] { lstCardsClick(); });
     connect(ui->lstCards, &QListWidget::itemDoubleClicked, this, [this] { lstCardsDblClick(); });
@@ -47,13 +63,15 @@ TframModule::TframModule(QWidget* parent)
 
 TframModule::~TframModule() = default;
 
-QListWidget* TframModule::lstCards() const
+QListWidget* TframModule::lstCards()
 {
+    ensureUi();
     return ui->lstCards;
 }
 
 TframCard* TframModule::framCardDocked()
 {
+    ensureUi();
     if (!m_framCardDocked) {
         m_framCardDocked = new TframCard;
         m_framCardDocked->setObjectName(QStringLiteral("framCardDocked"));
@@ -92,6 +110,16 @@ void TframModule::notifyCardTextWritten(TCard* card, TframCard* writer)
             view->cardTextChanged(card);
 }
 
+void TframModule::selectCardQuietly(int index)
+{
+    if (!ui) {
+        m_pendingRow = index;
+        return;
+    }
+    const QSignalBlocker quiet(ui->lstCards);
+    ui->lstCards->setCurrentRow(index);
+}
+
 void TframModule::showEvent(QShowEvent* event)
 {
     framCardDocked();
@@ -100,17 +128,21 @@ void TframModule::showEvent(QShowEvent* event)
 
 int TframModule::cardCount() const
 {
-    return ui->lstCards->count();
+    return ui ? ui->lstCards->count() : int(m_pendingCards.size());
 }
 
 TCard* TframModule::cardAt(int index) const
 {
+    if (!ui)
+        return index >= 0 && index < int(m_pendingCards.size()) ? m_pendingCards[index].get() : nullptr;
     const auto* item = static_cast<CardListItem*>(ui->lstCards->item(index));
     return item ? item->card() : nullptr;
 }
 
 void TframModule::setCardTitle(int index, const QString& title)
 {
+    if (!ui)
+        return; // the card's own title is what the list shows once made
     if (QListWidgetItem* item = ui->lstCards->item(index))
         item->setText(title);
 }
@@ -138,10 +170,8 @@ void TframModule::LoadFlipchart(const QString& fileName)
     // Only edit-marker mode leaves a read flipchart modified: re-keyed or renamed.
     if (read && Modified)
         SaveFlipchart();
-    if (ui->lstCards->count() > 0) {
-        const QSignalBlocker quiet(ui->lstCards);
-        ui->lstCards->setCurrentRow(0);
-    }
+    if (cardCount() > 0)
+        selectCardQuietly(0);
 }
 
 bool TframModule::ReadFlipchart()
@@ -161,20 +191,25 @@ bool TframModule::ReadFlipchart()
         return false;
     }
 
-    {
+    // The windows of the cards that go are hidden for good: nothing of theirs
+    // may be written into the new cards.
+    for (int i = 0; i < cardCount(); ++i)
+        if (TFrmFloatingCard* window = cardAt(i)->FloatingWindow)
+            window->hide();
+    m_pendingCards.clear();
+    m_pendingRow = -1;
+    if (ui) {
         // The list is redrawn once, not per card; the cards of the last read
         // go with their entries.
         const QSignalBlocker quiet(ui->lstCards);
         ui->lstCards->setUpdatesEnabled(false);
-        // The windows of the cards that go are hidden for good: nothing of
-        // theirs may be written into the new cards.
-        for (int i = 0; i < cardCount(); ++i)
-            if (TFrmFloatingCard* window = cardAt(i)->FloatingWindow)
-                window->hide();
         ui->lstCards->clear();
         for (const FlipchartNode& node : nodes)
             ReadNode(node);
         ui->lstCards->setUpdatesEnabled(true);
+    } else {
+        for (const FlipchartNode& node : nodes)
+            ReadNode(node);
     }
     showListAppearance();
     SetModified(false);
@@ -192,7 +227,11 @@ bool TframModule::ReadFlipchart()
 void TframModule::ReadNode(const FlipchartNode& node)
 {
     if (const auto* element = std::get_if<CardElement>(&node)) {
-        ui->lstCards->addItem(new CardListItem(std::make_unique<TCard>(cardFromElement(*element))));
+        auto card = std::make_unique<TCard>(cardFromElement(*element));
+        if (ui)
+            ui->lstCards->addItem(new CardListItem(std::move(card)));
+        else
+            m_pendingCards.push_back(std::move(card));
         LoadedValid = true;
     } else if (const auto* element = std::get_if<FlipchartElement>(&node)) {
         Title = element->title.value_or(Title);
@@ -317,6 +356,8 @@ void TframModule::setListColor(TColor color)
 
 void TframModule::showListAppearance()
 {
+    if (!ui)
+        return; // shown when the list is made
     const ListFont& look = m_appearance.listFont;
     ui->lstCards->setFont(toQFont(look));
 
@@ -328,7 +369,8 @@ void TframModule::showListAppearance()
 
 void TframModule::RepaintCardList()
 {
-    ui->lstCards->viewport()->repaint();
+    if (ui)
+        ui->lstCards->viewport()->repaint();
 }
 
 QString TframModule::ComputeKey() const

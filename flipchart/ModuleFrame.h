@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 class OrvaDialogs;
 class QListWidget;
@@ -36,7 +37,7 @@ public:
     QString EnteredPasswordDigest;
     bool EditMode = false;
 
-    QListWidget* lstCards() const;
+    QListWidget* lstCards();
     // The docked card view, made when it is first needed: most tabs of a big
     // data directory are never opened.
     TframCard* framCardDocked();
@@ -77,6 +78,8 @@ public:
     TCard* cardAt(int index) const;
     // Rewrites the text of a card-list entry.
     void setCardTitle(int index, const QString& title);
+    // Selects a card without raising lstCardsClick.
+    void selectCardQuietly(int index);
 
     // The card list's popup menu, the main window's.
     void setPopupMenu(QMenu* menu) { m_popupMenu = menu; }
@@ -107,6 +110,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void ensureUi();
     void applyNamingConvention();
     void showListAppearance();
 
@@ -114,6 +118,9 @@ private:
     FlipchartAppearance m_appearance;
     QMenu* m_popupMenu = nullptr;
     TframCard* m_framCardDocked = nullptr;
+    // The cards while the list is not made yet, and the row to select then.
+    std::vector<std::unique_ptr<TCard>> m_pendingCards;
+    int m_pendingRow = -1;
     OrvaDialogs* m_dialogs = nullptr;
     QString m_dataDirectory;
 };
