@@ -27,20 +27,6 @@
 
 namespace {
 
-void writeFlipchart(const QString& path, const QString& title, const QString& password = QString())
-{
-    FlipchartData data;
-    data.Title = title;
-    data.Password = password;
-    data.Key = FlipchartKey::compute(path, title);
-    for (int i = 1; i <= 3; ++i) {
-        TCard& card = data.Cards.emplace_back();
-        card.Title = QStringLiteral("%1 %2").arg(title).arg(i);
-        card.Content = QStringLiteral("{\\rtf1 Text %1\\par}").arg(i);
-    }
-    FlipchartWriter::save(path, data, QStringLiteral("OrvaVuzode"));
-}
-
 QStringList titlesOnDisk(const QString& path)
 {
     QStringList titles;
@@ -98,8 +84,9 @@ private:
 void tst_Commands::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    writeFlipchart(path("a.xml"), QStringLiteral("Alpha"));
-    writeFlipchart(path("b.xml"), QStringLiteral("Beta"), QStringLiteral("qZk+NkcGgWq6PiVxeFDCbJzQ2J3="));
+    TestFiles::writeFlipchart(path("a.xml"), QStringLiteral("Alpha"), 3);
+    TestFiles::writeFlipchart(path("b.xml"), QStringLiteral("Beta"), 3, QString(),
+                              QStringLiteral("qZk+NkcGgWq6PiVxeFDCbJzQ2J3="));
     m_dialogs = ScriptedDialogs();
     m_window = std::make_unique<TFrmOrvaMain>(m_dialogs, path("OrvaVuzode"), application);
     m_window->show();

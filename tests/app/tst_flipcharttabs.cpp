@@ -25,22 +25,6 @@
 
 namespace {
 
-// A flipchart with cards "<title> 1", "<title> 2", ..., keyed for keyFileName
-// (its own name unless given).
-void writeFlipchart(const QString& path, const QString& title, int cards = 2,
-                    const QString& keyFileName = QString())
-{
-    FlipchartData data;
-    data.Title = title;
-    data.Key = FlipchartKey::compute(keyFileName.isEmpty() ? path : keyFileName, title);
-    for (int i = 1; i <= cards; ++i) {
-        TCard& card = data.Cards.emplace_back();
-        card.Title = QStringLiteral("%1 %2").arg(title).arg(i);
-        card.Content = QStringLiteral("{\\rtf1 Text of %1 %2\\par}").arg(title).arg(i);
-    }
-    FlipchartWriter::save(path, data, QStringLiteral("OrvaVuzode"));
-}
-
 QStringList tabNames(const TFrmOrvaMain& window)
 {
     QStringList names;
@@ -116,9 +100,9 @@ std::unique_ptr<TFrmOrvaMain> tst_FlipchartTabs::start()
 
 void tst_FlipchartTabs::threeValidFlipchartsGiveThreeTabs()
 {
-    writeFlipchart(m_dir->filePath(QStringLiteral("b.xml")), QStringLiteral("Beta"));
-    writeFlipchart(m_dir->filePath(QStringLiteral("A.xml")), QStringLiteral("Alpha & Omega"));
-    writeFlipchart(m_dir->filePath(QStringLiteral("c.XML")), QStringLiteral("Gamma"));
+    TestFiles::writeFlipchart(m_dir->filePath(QStringLiteral("b.xml")), QStringLiteral("Beta"));
+    TestFiles::writeFlipchart(m_dir->filePath(QStringLiteral("A.xml")), QStringLiteral("Alpha & Omega"));
+    TestFiles::writeFlipchart(m_dir->filePath(QStringLiteral("c.XML")), QStringLiteral("Gamma"));
     TestFiles::write(m_dir->filePath(QStringLiteral("notes.txt")), "not a flipchart");
 
     const auto window = start();
@@ -148,13 +132,13 @@ void tst_FlipchartTabs::threeValidFlipchartsGiveThreeTabs()
 
 void tst_FlipchartTabs::invalidFilesLeaveNoGap()
 {
-    writeFlipchart(m_dir->filePath(QStringLiteral("1.xml")), QStringLiteral("One"));
-    writeFlipchart(m_dir->filePath(QStringLiteral("2.xml")), QStringLiteral("Two"), 2,
+    TestFiles::writeFlipchart(m_dir->filePath(QStringLiteral("1.xml")), QStringLiteral("One"));
+    TestFiles::writeFlipchart(m_dir->filePath(QStringLiteral("2.xml")), QStringLiteral("Two"), 2,
                    QStringLiteral("renamed.xml")); // key of another name
-    writeFlipchart(m_dir->filePath(QStringLiteral("3.xml")), QStringLiteral("Three"), 0); // no card
+    TestFiles::writeFlipchart(m_dir->filePath(QStringLiteral("3.xml")), QStringLiteral("Three"), 0); // no card
     TestFiles::write(m_dir->filePath(QStringLiteral("4.xml")), "<efc><card title=\"broken\"");
     QDir(m_dir->path()).mkdir(QStringLiteral("5.xml"));
-    writeFlipchart(m_dir->filePath(QStringLiteral("6.xml")), QStringLiteral("Six"));
+    TestFiles::writeFlipchart(m_dir->filePath(QStringLiteral("6.xml")), QStringLiteral("Six"));
     const QByteArray invalidBytes = TestFiles::read(m_dir->filePath(QStringLiteral("2.xml")));
 
     const auto window = start();
@@ -166,7 +150,7 @@ void tst_FlipchartTabs::invalidFilesLeaveNoGap()
 void tst_FlipchartTabs::submenuShowsATabsFirstCardOnlyOnce()
 {
     for (const char* name : {"a", "b", "c"})
-        writeFlipchart(m_dir->filePath(QString::fromLatin1(name) + QStringLiteral(".xml")), QString::fromLatin1(name));
+        TestFiles::writeFlipchart(m_dir->filePath(QString::fromLatin1(name) + QStringLiteral(".xml")), QString::fromLatin1(name));
     const auto window = start();
     auto* third = window->pgMain()->widget(2)->findChild<TframModule*>();
     QCOMPARE(shownTitle(third), QString()); // not shown before its tab is
@@ -200,7 +184,7 @@ void tst_FlipchartTabs::submenuShowsATabsFirstCardOnlyOnce()
 
 void tst_FlipchartTabs::noValidFlipchartEndsTheProgram()
 {
-    writeFlipchart(m_dir->filePath(QStringLiteral("x.xml")), QStringLiteral("X"), 0);
+    TestFiles::writeFlipchart(m_dir->filePath(QStringLiteral("x.xml")), QStringLiteral("X"), 0);
     const auto window = start();
     QVERIFY(window->programEnded());
     QVERIFY(!window->isVisible());
@@ -216,9 +200,9 @@ void tst_FlipchartTabs::editMarkerReKeysAndRenames()
     TestFiles::write(m_dir->filePath(QStringLiteral("editmode_on.txt")), "");
     const QString plus = m_dir->filePath(QStringLiteral("Safety+Fire drill.xml"));
     const QString renamedPath = m_dir->filePath(QStringLiteral("Safety.xml"));
-    writeFlipchart(plus, QStringLiteral("Old title"), 2, QStringLiteral("somewhere-else.xml"));
+    TestFiles::writeFlipchart(plus, QStringLiteral("Old title"), 2, QStringLiteral("somewhere-else.xml"));
     const QString edited = m_dir->filePath(QStringLiteral("Edited.xml"));
-    writeFlipchart(edited, QStringLiteral("Edited"), 1, QStringLiteral("other.xml"));
+    TestFiles::writeFlipchart(edited, QStringLiteral("Edited"), 1, QStringLiteral("other.xml"));
     const QString broken = m_dir->filePath(QStringLiteral("Broken+Name.xml"));
     TestFiles::write(broken, "<efc><card title=\"A\"/>");
 
@@ -262,7 +246,7 @@ void tst_FlipchartTabs::plusWithOnlyBlanksKeepsTheTitle()
 {
     TestFiles::write(m_dir->filePath(QStringLiteral("editmode_on.txt")), "");
     const QString plus = m_dir->filePath(QStringLiteral("Kitchen+  .xml"));
-    writeFlipchart(plus, QStringLiteral("Kitchen basics"));
+    TestFiles::writeFlipchart(plus, QStringLiteral("Kitchen basics"));
     const auto window = start();
     QCOMPARE(tabNames(*window), QStringList{QStringLiteral("Tab_1=Kitchen basics")});
     QVERIFY(!QFile::exists(plus));
@@ -284,7 +268,7 @@ void tst_FlipchartTabs::workstationRemembersAPickedDirectory()
     TestFiles::write(m_dir->filePath(QStringLiteral("OrvaVuzode.ini")), ini);
     const QString shared = m_dir->filePath(QStringLiteral("shared/"));
     QDir().mkpath(shared);
-    writeFlipchart(shared + QStringLiteral("Safety.xml"), QStringLiteral("Fire drill"), validFlipchart ? 1 : 0);
+    TestFiles::writeFlipchart(shared + QStringLiteral("Safety.xml"), QStringLiteral("Fire drill"), validFlipchart ? 1 : 0);
 
     m_dialogs.answers.enqueue(MessageAnswer::Ok);
     m_dialogs.openFileAnswers.enqueue(shared + QStringLiteral("Safety.xml"));
@@ -303,8 +287,8 @@ void tst_FlipchartTabs::errorDuringFirstShowKeepsTheTabsSoFar()
     TestFiles::write(m_dir->filePath(QStringLiteral("OrvaVuzode.ini")), ini);
     const QString shared = m_dir->filePath(QStringLiteral("shared/"));
     QDir().mkpath(shared);
-    writeFlipchart(shared + QStringLiteral("a.xml"), QStringLiteral("First"));
-    writeFlipchart(shared + QStringLiteral("b.xml"), QStringLiteral("Second"));
+    TestFiles::writeFlipchart(shared + QStringLiteral("a.xml"), QStringLiteral("First"));
+    TestFiles::writeFlipchart(shared + QStringLiteral("b.xml"), QStringLiteral("Second"));
     m_dialogs.answers.enqueue(MessageAnswer::Ok);
     m_dialogs.openFileAnswers.enqueue(shared + QStringLiteral("a.xml"));
 
@@ -328,7 +312,7 @@ void tst_FlipchartTabs::errorDuringFirstShowKeepsTheTabsSoFar()
 void tst_FlipchartTabs::frameSavesAndReReads()
 {
     const QString path = m_dir->filePath(QStringLiteral("Kitchen.xml"));
-    writeFlipchart(path, QStringLiteral("Kitchen"), 3);
+    TestFiles::writeFlipchart(path, QStringLiteral("Kitchen"), 3);
     // A legacy card: converted on reading, written as RTF by the next save.
     QByteArray bytes = TestFiles::read(path);
     bytes.replace("</flipchart>", "<card title=\"Old\" content=\"&lt;b&gt;Hot&lt;/b&gt;\"/></flipchart>");
@@ -375,10 +359,10 @@ void tst_FlipchartTabs::failedRenameKeepsTheOldName()
     TestFiles::write(m_dir->filePath(QStringLiteral("editmode_on.txt")), "");
     EditModeFileFound = true;
     const QString plus = m_dir->filePath(QStringLiteral("Safety+Drill.xml"));
-    writeFlipchart(plus, QStringLiteral("Drill"));
+    TestFiles::writeFlipchart(plus, QStringLiteral("Drill"));
     // Another flipchart already has the short name: it must not be overwritten.
     const QString other = m_dir->filePath(QStringLiteral("Safety.xml"));
-    writeFlipchart(other, QStringLiteral("Other"));
+    TestFiles::writeFlipchart(other, QStringLiteral("Other"));
     const QByteArray otherBytes = TestFiles::read(other);
 
     TframModule frame;
@@ -395,7 +379,7 @@ void tst_FlipchartTabs::failedRenameKeepsTheOldName()
 void tst_FlipchartTabs::appearanceChangedSinceStartIsKeptByAReRead()
 {
     const QString path = m_dir->filePath(QStringLiteral("Plain.xml"));
-    writeFlipchart(path, QStringLiteral("Plain"));
+    TestFiles::writeFlipchart(path, QStringLiteral("Plain"));
     TframModule frame;
     frame.LoadFlipchart(path);
     QVERIFY(frame.FontIsDefault());

@@ -28,22 +28,6 @@ namespace {
 
 const QString Secret = QStringLiteral("Open Sesame");
 
-// A valid flipchart of two cards whose file holds `password` as its password
-// attribute (no attribute when empty).
-void writeFlipchart(const QString& path, const QString& title, const QString& password)
-{
-    FlipchartData data;
-    data.Title = title;
-    data.Password = password;
-    data.Key = FlipchartKey::compute(path, title);
-    for (int i = 1; i <= 2; ++i) {
-        TCard& card = data.Cards.emplace_back();
-        card.Title = QStringLiteral("Card %1").arg(i);
-        card.Content = QStringLiteral("{\\rtf1 Text %1\\par}").arg(i);
-    }
-    FlipchartWriter::save(path, data, QStringLiteral("OrvaVuzode"));
-}
-
 QString passwordOnDisk(const QString& path)
 {
     return FlipchartData::readFile(path).Password;
@@ -170,7 +154,7 @@ void tst_PasswordDialogs::cleanupTestCase()
 
 void tst_PasswordDialogs::load(const QString& storedPassword)
 {
-    writeFlipchart(m_path, QStringLiteral("Safety & Rescue"), storedPassword);
+    TestFiles::writeFlipchart(m_path, QStringLiteral("Safety & Rescue"), 2, QString(), storedPassword);
     m_module = std::make_unique<TframModule>();
     m_module->LoadFlipchart(m_path);
     QCOMPARE(m_module->Password, storedPassword);

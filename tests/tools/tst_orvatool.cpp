@@ -28,16 +28,6 @@ Result run(const QStringList& arguments)
             QString::fromUtf8(process.readAllStandardOutput())};
 }
 
-void writeFlipchart(const QString& path, const QString& title, int cards)
-{
-    FlipchartData data;
-    data.Title = title;
-    data.Key = FlipchartKey::compute(path, title);
-    for (int i = 0; i < cards; ++i)
-        data.Cards.emplace_back().Title = QStringLiteral("Card %1").arg(i + 1);
-    FlipchartWriter::save(path, data, QStringLiteral("OrvaVuzode"));
-}
-
 } // namespace
 
 class tst_OrvaTool : public QObject {
@@ -87,7 +77,7 @@ void tst_OrvaTool::checkNamesTheReason()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Safety.xml"));
-    writeFlipchart(path, QStringLiteral("Fire drill"), breakage == u"nocards" ? 0 : 2);
+    TestFiles::writeFlipchart(path, QStringLiteral("Fire drill"), breakage == u"nocards" ? 0 : 2);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QByteArray bytes = file.readAll();
@@ -111,9 +101,9 @@ void tst_OrvaTool::checkNamesTheReason()
 void tst_OrvaTool::checkListsInProgramOrder()
 {
     QTemporaryDir dir;
-    writeFlipchart(dir.filePath(QStringLiteral("b.XML")), QStringLiteral("B"), 1);
-    writeFlipchart(dir.filePath(QStringLiteral("A.xml")), QStringLiteral("A"), 1);
-    writeFlipchart(dir.filePath(QStringLiteral("c.xml")), QStringLiteral("C"), 1);
+    TestFiles::writeFlipchart(dir.filePath(QStringLiteral("b.XML")), QStringLiteral("B"), 1);
+    TestFiles::writeFlipchart(dir.filePath(QStringLiteral("A.xml")), QStringLiteral("A"), 1);
+    TestFiles::writeFlipchart(dir.filePath(QStringLiteral("c.xml")), QStringLiteral("C"), 1);
     TestFiles::write(dir.filePath(QStringLiteral("notes.txt")), "x");
     const Result result = run({QStringLiteral("check"), dir.path()});
     QCOMPARE(result.out, QStringLiteral("A.xml: valid\nb.XML: valid\nc.xml: valid\n"));
