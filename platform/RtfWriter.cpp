@@ -1,5 +1,7 @@
 #include "platform/RtfWriter.h"
 
+#include "platform/RtfReader.h"
+
 #include "platform/RichTextFormat.h"
 #include "platform/Windows1252.h"
 
@@ -118,34 +120,21 @@ struct CharState {
     bool unicodeOnly = false;
 };
 
-enum class Alignment { Left, Centre, Right, Justify };
-
-struct ParagraphState {
-    Alignment alignment = Alignment::Left;
-    int left = 0;
-    int right = 0;
-    int firstLine = 0;
-    int before = 0;
-    int after = 0;
-
-    bool operator==(const ParagraphState&) const = default;
-};
-
-ParagraphState paragraphStateOf(const QTextBlockFormat& format)
+RtfParagraphFormat paragraphFormatOf(const QTextBlockFormat& format)
 {
-    ParagraphState state;
+    RtfParagraphFormat state;
     const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
     if (alignment & Qt::AlignHCenter)
-        state.alignment = Alignment::Centre;
+        state.alignment = RtfParagraphFormat::Alignment::Center;
     else if (alignment & Qt::AlignJustify)
-        state.alignment = Alignment::Justify;
+        state.alignment = RtfParagraphFormat::Alignment::Justify;
     else if (alignment & Qt::AlignRight)
-        state.alignment = Alignment::Right;
-    state.left = twips(format.leftMargin());
-    state.right = twips(format.rightMargin());
-    state.firstLine = twips(format.textIndent());
-    state.before = twips(format.topMargin());
-    state.after = twips(format.bottomMargin());
+        state.alignment = RtfParagraphFormat::Alignment::Right;
+    state.leftIndent = twips(format.leftMargin());
+    state.rightIndent = twips(format.rightMargin());
+    state.firstLineIndent = twips(format.textIndent());
+    state.spaceBefore = twips(format.topMargin());
+    state.spaceAfter = twips(format.bottomMargin());
     return state;
 }
 
@@ -182,7 +171,7 @@ private:
     int fontIndex(const QString& face, int charset);
     int colourIndex(const QBrush& brush);
 
-    void writeParagraph(const ParagraphState& state);
+    void writeParagraph(const RtfParagraphFormat& state);
     void writeChanges(const CharState& wanted);
     void writePicture(const QTextImageFormat& format);
     void writePictureData(const QByteArray& data);
@@ -314,25 +303,25 @@ void Writer::word(const char* controlWord, int value)
     m_needsDelimiter = true;
 }
 
-void Writer::writeParagraph(const ParagraphState& state)
+void Writer::writeParagraph(const RtfParagraphFormat& state)
 {
     word("\\pard");
     switch (state.alignment) {
-    case Alignment::Left: break;
-    case Alignment::Centre: word("\\qc"); break;
-    case Alignment::Right: word("\\qr"); break;
-    case Alignment::Justify: word("\\qj"); break;
+    case RtfParagraphFormat::Alignment::Left: break;
+    case RtfParagraphFormat::Alignment::Center: word("\\qc"); break;
+    case RtfParagraphFormat::Alignment::Right: word("\\qr"); break;
+    case RtfParagraphFormat::Alignment::Justify: word("\\qj"); break;
     }
-    if (state.left != 0)
-        word("\\li", state.left);
-    if (state.right != 0)
-        word("\\ri", state.right);
-    if (state.firstLine != 0)
-        word("\\fi", state.firstLine);
-    if (state.before != 0)
-        word("\\sb", state.before);
-    if (state.after != 0)
-        word("\\sa", state.after);
+    if (state.leftIndent != 0)
+        word("\\li", state.leftIndent);
+    if (state.rightIndent != 0)
+        word("\\ri", state.rightIndent);
+    if (state.firstLineIndent != 0)
+        word("\\fi", state.firstLineIndent);
+    if (state.spaceBefore != 0)
+        word("\\sb", state.spaceBefore);
+    if (state.spaceAfter != 0)
+        word("\\sa", state.spaceAfter);
 }
 
 void Writer::writeChanges(const CharState& wanted)
@@ -465,10 +454,10 @@ QString Writer::write()
     m_body.reserve(size_t(m_document.characterCount()) * 5 / 4 + 64);
     m_body += "\\viewkind4\\uc1";
 
-    ParagraphState previous;
+    RtfParagraphFormat previous;
     bool first = true;
     for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
-        const ParagraphState paragraph = paragraphStateOf(block.blockFormat());
+        const RtfParagraphFormat paragraph = paragraphFormatOf(block.blockFormat());
         if (first || paragraph != previous)
             writeParagraph(paragraph);
         previous = paragraph;
