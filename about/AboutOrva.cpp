@@ -1,8 +1,8 @@
 #include "about/AboutOrva.h"
 
 #include "about/CEVersionInfo.h"
+#include "pictures/PictureLoader.h"
 #include "platform/OrvaError.h"
-#include "platform/PictureLoader.h"
 #include "ui_AboutOrva.h"
 
 #include <QApplication>

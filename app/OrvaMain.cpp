@@ -2,16 +2,16 @@
 
 #include "about/AboutOrva.h"
 #include "app/DirUtils.h"
-#include "app/OrvaGlobals.h"
 #include "cardview/CardFrame.h"
 #include "cardview/FloatingCard.h"
-#include "flipchart/CardListItem.h"
-#include "flipchart/ModuleFrame.h"
+#include "flipchartview/CardListItem.h"
+#include "flipchartview/ModuleFrame.h"
 #include "passwords/ChangePassword.h"
 #include "passwords/EnterPassword.h"
 #include "platform/Colors.h"
 #include "platform/OrvaApplication.h"
 #include "platform/OrvaDialogs.h"
+#include "platform/OrvaGlobals.h"
 #include "ui_OrvaMain.h"
 
 #include <QCloseEvent>
@@ -293,7 +293,7 @@ void TFrmOrvaMain::ShowCard(bool Floating)
     if (!card->FloatingWindow) {
         m_floatingWindows.push_back(std::make_unique<TFrmFloatingCard>());
         card->FloatingWindow = m_floatingWindows.back().get();
-        card->FloatingWindow->framCard1()->Module = module;
+        card->FloatingWindow->framCard1()->Host = module;
     }
     TframCard* view = card->FloatingWindow->framCard1();
     // Text typed there and not yet written must not be lost to the reload.

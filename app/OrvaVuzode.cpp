@@ -2,11 +2,11 @@
 // that live for the whole run, the message loop.
 
 #include "about/AboutOrva.h"
-#include "app/OrvaGlobals.h"
 #include "app/OrvaMain.h"
 #include "passwords/ChangePassword.h"
 #include "passwords/EnterPassword.h"
 #include "platform/OrvaApplication.h"
+#include "platform/OrvaGlobals.h"
 #include "platform/QtDialogs.h"
 #include "platform/SingleInstanceLock.h"
 

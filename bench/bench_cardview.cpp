@@ -5,9 +5,9 @@
 #include "bench/BenchData.h"
 #include "cardview/CardFrame.h"
 #include "flipchart/FlipchartWriter.h"
-#include "flipchart/ModuleFrame.h"
-#include "platform/RichText.h"
+#include "flipchartview/ModuleFrame.h"
 #include "platform/ScriptedDialogs.h"
+#include "richtext/RichText.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // control writes, beside Qt's own HTML import and export of the same text and
 // formatting in the same run.
 
-#include "platform/RichText.h"
+#include "richtext/RichText.h"
 
 #include <QGuiApplication>
 #include <QTextDocument>

@@ -2,13 +2,12 @@
 
 #include "cardview/FloatingCard.h"
 #include "cardview/PictureBox.h"
-#include "flipchart/ModuleFrame.h"
+#include "pictures/PictureLoader.h"
 #include "platform/Colors.h"
 #include "platform/OrvaDialogs.h"
-#include "platform/PictureLoader.h"
-#include "platform/RichText.h"
-#include "platform/RtfReader.h"
 #include "platform/TextRules.h"
+#include "richtext/RichText.h"
+#include "richtext/RtfReader.h"
 #include "ui_CardFrame.h"
 
 #include <QDir>
@@ -171,13 +170,13 @@ QWidget* TframCard::pnlEditTitle() const
 
 TCard* TframCard::card() const
 {
-    if (!Module)
+    if (!Host)
         return nullptr;
     if (Floating) {
         // The card whose window this view sits in, wherever it now stands.
         const QWidget* own = window();
-        for (int i = 0; i < Module->cardCount(); ++i) {
-            TCard* candidate = Module->cardAt(i);
+        for (int i = 0; i < Host->cardCount(); ++i) {
+            TCard* candidate = Host->cardAt(i);
             if (candidate->FloatingWindow && static_cast<QWidget*>(candidate->FloatingWindow) == own) {
                 const_cast<TframCard*>(this)->CardIndex = i;
                 return candidate;
@@ -185,7 +184,7 @@ TCard* TframCard::card() const
         }
         return nullptr;
     }
-    TCard* shown = Module->cardAt(CardIndex);
+    TCard* shown = Host->cardAt(CardIndex);
     return shown == m_card ? shown : nullptr;
 }
 
@@ -193,7 +192,7 @@ void TframCard::DisplayCard(int Index, bool Floating)
 {
     CardIndex = Index;
     this->Floating = Floating;
-    m_card = Module ? Module->cardAt(Index) : nullptr;
+    m_card = Host ? Host->cardAt(Index) : nullptr;
     if (!m_card)
         return;
     ShowTitle();
@@ -207,10 +206,10 @@ void TframCard::ShowTitle()
 {
     TCard* shown = card();
     ui->lblTitle->setText(shown->Title);
-    Module->setCardTitle(CardIndex, shown->Title);
+    Host->setCardTitle(CardIndex, shown->Title);
     ui->edtCardTitle->setText(shown->Title);
     if (Floating)
-        window()->setWindowTitle(Module->Title);
+        window()->setWindowTitle(Host->flipchartTitle());
     ui->pnlTitleBorder->show();
 }
 
@@ -245,8 +244,8 @@ void TframCard::WriteTextToCard(bool Quiet)
     shown->Content = rtf;
     if (!Quiet) {
         shown->Changed = true;
-        Module->SetModified(true);
-        Module->notifyCardTextWritten(shown, this);
+        Host->SetModified(true);
+        Host->notifyCardTextWritten(shown, this);
     }
 }
 
@@ -268,7 +267,7 @@ QString TframCard::clipArtPath(const QString& fileName) const
     if (fileName.isEmpty() || fileName.contains(u'/') || fileName.contains(u'\\')
         || fileName == u"." || fileName == u"..")
         return QString();
-    const QDir clipArt(Module->DataDirectory() + QStringLiteral("ClipArt"));
+    const QDir clipArt(Host->DataDirectory() + QStringLiteral("ClipArt"));
     const QString exact = clipArt.filePath(fileName);
     if (QFileInfo(exact).isFile())
         return exact;
@@ -346,7 +345,7 @@ bool TframCard::eventFilter(QObject* watched, QEvent* event)
 
 void TframCard::lblTitleDblClick()
 {
-    if (Module && Module->EditMode)
+    if (Host && Host->isEditMode())
         ShowTitleEditor(true);
 }
 
@@ -377,14 +376,14 @@ void TframCard::EndTitleEdit()
     if (trimmed.isEmpty() || trimmed == ui->lblTitle->text() || !card())
         return;
     ApplyTitle();
-    Module->SetModified(true);
+    Host->SetModified(true);
 }
 
 void TframCard::ApplyTitle()
 {
     const QString typed = ui->edtCardTitle->text();
     ui->lblTitle->setText(typed);
-    Module->setCardTitle(CardIndex, typed);
+    Host->setCardTitle(CardIndex, typed);
     card()->Title = typed;
 }
 
@@ -428,7 +427,7 @@ void TframCard::toggleStyle(Style style)
     // Only this style changes; each character keeps its other styles. Without
     // a selection it applies to what is typed next.
     ui->redtCard->mergeCurrentCharFormat(change);
-    Module->SetModified(true);
+    Host->SetModified(true);
 }
 
 void TframCard::mnuBoldClick()
@@ -467,7 +466,7 @@ void TframCard::mnuSizeClick(QObject* Sender)
     QTextCharFormat format;
     format.setFontPointSize(ok ? size : 10);
     applyToSelectionOrAll(format);
-    Module->SetModified(true);
+    Host->SetModified(true);
 }
 
 void TframCard::mnuFontNameClick(QObject* Sender)
@@ -486,22 +485,22 @@ void TframCard::mnuTextColourClick()
     if (!cursor.hasSelection())
         return;
     const QBrush current = cursor.charFormat().foreground();
-    const std::optional<QColor> chosen = Module->dialogs()->chooseColor(
+    const std::optional<QColor> chosen = Host->dialogs()->chooseColor(
         current.style() == Qt::NoBrush ? palette().color(QPalette::Text) : current.color());
     if (!chosen)
         return;
     QTextCharFormat format;
     format.setForeground(*chosen);
     cursor.mergeCharFormat(format);
-    Module->SetModified(true);
+    Host->SetModified(true);
 }
 
 void TframCard::mnuCardColourClick()
 {
     const std::optional<QColor> chosen =
-        Module->dialogs()->chooseColor(Colors::toQColor(m_cardColor, palette()));
+        Host->dialogs()->chooseColor(Colors::toQColor(m_cardColor, palette()));
     if (chosen)
-        Module->SetCardColor(Colors::fromQColor(*chosen));
+        Host->SetCardColor(Colors::fromQColor(*chosen));
 }
 
 void TframCard::mnuCutClick()
@@ -510,7 +509,7 @@ void TframCard::mnuCutClick()
         ui->edtCardTitle->cut();
     else
         ui->redtCard->cut();
-    Module->SetModified(true);
+    Host->SetModified(true);
 }
 
 void TframCard::mnuCopyClick()
@@ -527,7 +526,7 @@ void TframCard::mnuPasteClick()
         ui->edtCardTitle->paste();
     else
         ui->redtCard->paste();
-    Module->SetModified(true);
+    Host->SetModified(true);
 }
 
 void TframCard::mnuResetTextClick()
@@ -546,16 +545,16 @@ void TframCard::mnuInsertImageClick()
         return;
     OpenFileRequest request;
     request.title = QStringLiteral("Insert Image");
-    request.initialDirectory = Module->DataDirectory() + QStringLiteral("ClipArt");
+    request.initialDirectory = Host->DataDirectory() + QStringLiteral("ClipArt");
     request.filter = PictureFilter;
-    const std::optional<QString> chosen = Module->dialogs()->openFile(request);
+    const std::optional<QString> chosen = Host->dialogs()->openFile(request);
     if (!chosen)
         return;
     // By name: the card always refers to, and shows, the ClipArt directory's file.
     const QString name = QFileInfo(*chosen).fileName();
     const QString path = clipArtPath(name);
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        Module->dialogs()->message(MessageKind::Error,
+        Host->dialogs()->message(MessageKind::Error,
                                    QStringLiteral("Please select an image from the ClipArt directory"),
                                    MessageButtons::OkCancel);
         return;
@@ -564,7 +563,7 @@ void TframCard::mnuInsertImageClick()
     const Picture picture = PictureLoader::load(path, pictureSize());
     ui->imgCard->setPicture(picture);
     ui->pnlClipart->show();
-    Module->SetModified(true);
+    Host->SetModified(true);
 }
 
 void TframCard::mnuRemoveImageClick()
@@ -572,7 +571,7 @@ void TframCard::mnuRemoveImageClick()
     TCard* shown = card();
     if (!shown)
         return;
-    if (Module->dialogs()->message(MessageKind::Confirmation,
+    if (Host->dialogs()->message(MessageKind::Confirmation,
                                    QStringLiteral("Remove the image from this card?"),
                                    MessageButtons::YesNoCancel)
         != MessageAnswer::Yes)
@@ -580,7 +579,7 @@ void TframCard::mnuRemoveImageClick()
     shown->ClipArt.clear();
     ui->imgCard->clear();
     ui->pnlClipart->hide();
-    Module->SetModified(true);
+    Host->SetModified(true);
 }
 
 void TframCard::pmnuCardPopup()

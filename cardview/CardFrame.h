@@ -1,11 +1,10 @@
 #pragma once
 
-#include "flipchart/OrvaClasses.h"
+#include "cardview/CardHost.h"
 
 #include <QWidget>
 #include <memory>
 
-class TframModule;
 class QAction;
 class QLabel;
 class QMenu;
@@ -18,7 +17,7 @@ class TframCard;
 }
 
 // The view of one card: its title bar, its rich text and its picture. It
-// holds no card of its own: it shows a card of its flipchart frame's card
+// holds no card of its own: it shows a card of its host flipchart's card
 // list and writes what the user changes back into that card. The docked
 // view addresses its card by position; a floating view follows the card
 // whose window it sits in, wherever that card moves in the list.
@@ -31,7 +30,7 @@ public:
 
     int CardIndex = -1;
     bool Floating = false;
-    TframModule* Module = nullptr; // set by the creator before anything else
+    CardHost* Host = nullptr; // set by the creator before anything else
 
     // Binds the view to the card at Index of its flipchart's card list and shows it.
     void DisplayCard(int Index, bool Floating);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PictureLoader.h"
+#include "pictures/PictureLoader.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 #include "flipchart/LegacyContent.h"
 
 #include "flipchart/OrvaClasses.h"
-#include "platform/RtfWriter.h"
 #include "platform/TextRules.h"
+#include "richtext/RtfWriter.h"
 
 #include <QFont>
 #include <QTextCursor>

@@ -1,18 +1,8 @@
 #pragma once
 
+#include "platform/Colors.h"
+
 #include <QString>
-#include <QtGlobal>
-
-// A colour as the flipchart format stores it: 0..16777215 is blue * 65536 +
-// green * 256 + red; -16777216 + n names the platform's system colour n. The
-// number read from a file is kept and written back as it was.
-using TColor = qint32;
-
-namespace OrvaColors {
-constexpr TColor clWhite = 16777215;
-constexpr TColor clGray = 8421504;
-constexpr TColor clWindowText = -16777208;
-} // namespace OrvaColors
 
 class TFrmFloatingCard;
 

@@ -1,7 +1,7 @@
 // Clip-art metafiles come from anywhere: any bytes must be rejected or
 // drawn, never crash, hang, read out of bounds or take unbounded memory.
 
-#include "platform/MetafilePlayer.h"
+#include "pictures/MetafilePlayer.h"
 #include "platform/OrvaError.h"
 
 #include <QGuiApplication>

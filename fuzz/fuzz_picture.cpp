@@ -3,8 +3,8 @@
 // read out of bounds. The extension picks the reader, so each input goes
 // through every reader in turn.
 
+#include "pictures/PictureLoader.h"
 #include "platform/OrvaError.h"
-#include "platform/PictureLoader.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,10 +2,10 @@
 // a hang or unbounded memory. What we write must read back and write again
 // to the same text, or a card would change each time it is saved.
 
-#include "platform/RichText.h"
-#include "platform/RtfReader.h"
-#include "platform/RtfTextSink.h"
 #include "platform/Windows1252.h"
+#include "richtext/RichText.h"
+#include "richtext/RtfReader.h"
+#include "richtext/RtfTextSink.h"
 
 #include <QTextDocument>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "passwords/ChangePassword.h"
 
 #include "flipchart/FlipchartData.h"
-#include "flipchart/ModuleFrame.h"
+#include "flipchartview/ModuleFrame.h"
 #include "passwords/EnterPassword.h"
 #include "passwords/Passwords.h"
 #include "platform/OrvaDialogs.h"

@@ -1,6 +1,6 @@
 #include "passwords/EnterPassword.h"
 
-#include "flipchart/ModuleFrame.h"
+#include "flipchartview/ModuleFrame.h"
 #include "passwords/Passwords.h"
 #include "platform/OrvaDialogs.h"
 #include "ui_EnterPassword.h"

@@ -1,6 +1,6 @@
 #include "platform/OrvaDialogs.h"
 
-#include "app/OrvaGlobals.h"
+#include "platform/OrvaGlobals.h"
 
 QString OrvaDialogs::titleFor(MessageKind kind)
 {

@@ -3,8 +3,8 @@
 
 #include "flipchart/FlipchartKey.h"
 #include "passwords/Passwords.h"
-#include "platform/RichText.h"
 #include "platform/Windows1252.h"
+#include "richtext/RichText.h"
 #include "tools/FlipchartCheck.h"
 
 #include <QCoreApplication>

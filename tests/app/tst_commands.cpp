@@ -8,7 +8,7 @@
 #include "cardview/FloatingCard.h"
 #include "flipchart/FlipchartKey.h"
 #include "flipchart/FlipchartWriter.h"
-#include "flipchart/ModuleFrame.h"
+#include "flipchartview/ModuleFrame.h"
 #include "platform/OrvaApplication.h"
 #include "platform/ScriptedDialogs.h"
 #include "tests/support/TestFiles.h"

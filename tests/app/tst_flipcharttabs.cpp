@@ -2,14 +2,14 @@
 // submenu, edit-marker re-keying and renaming on disk, and the data directory
 // remembered in Workstation mode. Also the flipchart frame's saving.
 
-#include "app/OrvaGlobals.h"
 #include "app/OrvaMain.h"
 #include "cardview/CardFrame.h"
 #include "flipchart/FlipchartKey.h"
 #include "flipchart/FlipchartWriter.h"
-#include "flipchart/ModuleFrame.h"
+#include "flipchartview/ModuleFrame.h"
 #include "platform/OrvaApplication.h"
 #include "platform/OrvaError.h"
+#include "platform/OrvaGlobals.h"
 #include "platform/ScriptedDialogs.h"
 #include "tests/support/TestFiles.h"
 

@@ -2,10 +2,10 @@
 // configuration gate, the popup menu, and the exception report. Also the Qt
 // message box behind the dialogs interface, answered from a zero-time timer.
 
-#include "app/OrvaGlobals.h"
 #include "app/OrvaMain.h"
 #include "platform/OrvaApplication.h"
 #include "platform/OrvaError.h"
+#include "platform/OrvaGlobals.h"
 #include "platform/QtDialogs.h"
 #include "platform/ScriptedDialogs.h"
 

@@ -7,11 +7,11 @@
 #include "cardview/FloatingCard.h"
 #include "flipchart/FlipchartKey.h"
 #include "flipchart/FlipchartWriter.h"
-#include "flipchart/ModuleFrame.h"
+#include "flipchartview/ModuleFrame.h"
 #include "platform/OrvaApplication.h"
 #include "platform/OrvaError.h"
-#include "platform/RichText.h"
 #include "platform/ScriptedDialogs.h"
+#include "richtext/RichText.h"
 #include "tests/support/TestFiles.h"
 
 #include <QApplication>

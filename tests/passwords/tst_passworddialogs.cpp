@@ -5,7 +5,7 @@
 #include "flipchart/FlipchartData.h"
 #include "flipchart/FlipchartKey.h"
 #include "flipchart/FlipchartWriter.h"
-#include "flipchart/ModuleFrame.h"
+#include "flipchartview/ModuleFrame.h"
 #include "passwords/ChangePassword.h"
 #include "passwords/EnterPassword.h"
 #include "passwords/Passwords.h"

@@ -1,8 +1,8 @@
 // Card text through the writer and the reader: every format the card
 // commands set comes back run by run, and what we write is stable.
 
-#include "platform/RichText.h"
-#include "platform/RichTextFormat.h"
+#include "richtext/RichText.h"
+#include "richtext/RichTextFormat.h"
 
 #include <QTextBlock>
 #include <QTextCursor>

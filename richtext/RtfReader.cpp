@@ -1,8 +1,8 @@
-#include "platform/RtfReader.h"
+#include "richtext/RtfReader.h"
 
 #include "platform/CodePages.h"
-#include "platform/RtfTokenizer.h"
 #include "platform/Windows1252.h"
+#include "richtext/RtfTokenizer.h"
 
 #include <QHash>
 #include <algorithm>

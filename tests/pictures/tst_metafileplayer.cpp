@@ -1,6 +1,6 @@
 #include "MetafileBuilder.h"
 
-#include "platform/MetafilePlayer.h"
+#include "pictures/MetafilePlayer.h"
 #include "platform/OrvaError.h"
 
 #include <QPainter>

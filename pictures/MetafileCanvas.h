@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/MetafileState.h"
+#include "pictures/MetafileState.h"
 
 #include <QImage>
 #include <QList>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cardview/CardHost.h"
 #include "flipchart/FlipchartAppearance.h"
 #include "flipchart/FlipchartReader.h"
 #include "flipchart/OrvaClasses.h"
@@ -20,7 +21,7 @@ class TframModule;
 
 // One flipchart on one tab: its card list, its docked card view and its
 // state. Reads the flipchart file into the card list and writes it back.
-class TframModule : public QWidget {
+class TframModule : public QWidget, public CardHost {
     Q_OBJECT
 
 public:
@@ -59,10 +60,10 @@ public:
     // flipchart. Throws OrvaError when either fails; nothing is lost then.
     void SaveFlipchart();
 
-    void SetModified(bool value);
+    void SetModified(bool value) override;
     void SetFontIsDefault(bool value);
     void SetBackgroundIsDefault(bool value);
-    void SetCardColor(TColor color);
+    void SetCardColor(TColor color) override;
     TColor GetCardColor() const;
     void RepaintCardList();
     QString ComputeKey() const;
@@ -74,10 +75,11 @@ public:
     void setListFont(const ListFont& font);
     void setListColor(TColor color);
 
-    int cardCount() const;
-    TCard* cardAt(int index) const;
-    // Rewrites the text of a card-list entry.
-    void setCardTitle(int index, const QString& title);
+    int cardCount() const override;
+    TCard* cardAt(int index) const override;
+    void setCardTitle(int index, const QString& title) override;
+    QString flipchartTitle() const override { return Title; }
+    bool isEditMode() const override { return EditMode; }
     // Selects a card without raising lstCardsClick.
     void selectCardQuietly(int index);
 
@@ -87,15 +89,13 @@ public:
     // What the card views need of the main window: its dialogs and the data
     // directory (the ClipArt directory is in it).
     void setEnvironment(OrvaDialogs* dialogs, const QString& dataDirectory);
-    OrvaDialogs* dialogs() const { return m_dialogs; }
-    QString DataDirectory() const { return m_dataDirectory; }
+    OrvaDialogs* dialogs() const override { return m_dialogs; }
+    QString DataDirectory() const override { return m_dataDirectory; }
 
     // Every view of this flipchart: the docked one, if made, and those of
     // the cards' floating windows.
     QList<TframCard*> cardViews() const;
-    // A view wrote a card's text: the other views of that card reload it
-    // unless they hold edits of their own.
-    void notifyCardTextWritten(TCard* card, TframCard* writer);
+    void notifyCardTextWritten(TCard* card, TframCard* writer) override;
 
     // Raised whenever the user changes the selection of the card list (also
     // when called directly): the selected card is to be shown docked.

@@ -1,8 +1,8 @@
-#include "platform/RichText.h"
+#include "richtext/RichText.h"
 
-#include "platform/RtfDocumentSink.h"
-#include "platform/RtfTextSink.h"
-#include "platform/RtfWriter.h"
+#include "richtext/RtfDocumentSink.h"
+#include "richtext/RtfTextSink.h"
+#include "richtext/RtfWriter.h"
 
 #include <QTextDocument>
 

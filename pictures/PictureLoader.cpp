@@ -1,6 +1,6 @@
-#include "platform/PictureLoader.h"
+#include "pictures/PictureLoader.h"
 
-#include "platform/MetafilePlayer.h"
+#include "pictures/MetafilePlayer.h"
 #include "platform/OrvaError.h"
 
 #include <QBuffer>

@@ -1,14 +1,14 @@
-#include "flipchart/ModuleFrame.h"
+#include "flipchartview/ModuleFrame.h"
 
-#include "app/OrvaGlobals.h"
 #include "cardview/CardFrame.h"
 #include "cardview/FloatingCard.h"
-#include "flipchart/CardListItem.h"
 #include "flipchart/FlipchartData.h"
 #include "flipchart/FlipchartKey.h"
 #include "flipchart/FlipchartWriter.h"
+#include "flipchartview/CardListItem.h"
 #include "platform/Colors.h"
 #include "platform/OrvaError.h"
+#include "platform/OrvaGlobals.h"
 #include "platform/TextRules.h"
 #include "ui_ModuleFrame.h"
 
@@ -75,7 +75,7 @@ TframCard* TframModule::framCardDocked()
     if (!m_framCardDocked) {
         m_framCardDocked = new TframCard;
         m_framCardDocked->setObjectName(QStringLiteral("framCardDocked"));
-        m_framCardDocked->Module = this;
+        m_framCardDocked->Host = this;
         m_framCardDocked->setAutoFillBackground(true);
         m_framCardDocked->setCardColor(GetCardColor());
         m_framCardDocked->SetEditMode(EditMode);

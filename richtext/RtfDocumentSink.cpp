@@ -1,6 +1,6 @@
-#include "platform/RtfDocumentSink.h"
+#include "richtext/RtfDocumentSink.h"
 
-#include "platform/RichTextFormat.h"
+#include "richtext/RichTextFormat.h"
 
 #include <QImage>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "platform/RtfWriter.h"
+#include "richtext/RtfWriter.h"
 
-#include "platform/RtfReader.h"
+#include "richtext/RtfReader.h"
 
-#include "platform/RichTextFormat.h"
 #include "platform/Windows1252.h"
+#include "richtext/RichTextFormat.h"
 
 #include <QBuffer>
 #include <QHash>

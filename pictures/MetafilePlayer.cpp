@@ -1,8 +1,8 @@
-#include "platform/MetafilePlayer.h"
+#include "pictures/MetafilePlayer.h"
 
-#include "platform/EmfPlayer.h"
+#include "pictures/EmfPlayer.h"
+#include "pictures/WmfPlayer.h"
 #include "platform/OrvaError.h"
-#include "platform/WmfPlayer.h"
 
 #include <QPainter>
 #include <variant>

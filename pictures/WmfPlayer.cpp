@@ -1,8 +1,8 @@
-#include "platform/WmfPlayer.h"
+#include "pictures/WmfPlayer.h"
 
-#include "platform/DibImage.h"
-#include "platform/MetafileCanvas.h"
-#include "platform/MetafileReader.h"
+#include "pictures/DibImage.h"
+#include "pictures/MetafileCanvas.h"
+#include "pictures/MetafileReader.h"
 #include "platform/OrvaError.h"
 
 #include <QPainter>

@@ -3,8 +3,8 @@
 // where Qt writes the format, with libjpeg and giflib where the test needs
 // what Qt cannot write (CMYK, interlacing, frames off the screen).
 
+#include "pictures/PictureLoader.h"
 #include "platform/OrvaError.h"
-#include "platform/PictureLoader.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/RtfReader.h"
+#include "richtext/RtfReader.h"
 
 #include <QTextCursor>
 

@@ -1,6 +1,6 @@
-#include "platform/DibImage.h"
+#include "pictures/DibImage.h"
 
-#include "platform/MetafileReader.h"
+#include "pictures/MetafileReader.h"
 
 #include <QBuffer>
 #include <QImageReader>

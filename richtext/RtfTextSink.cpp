@@ -1,4 +1,4 @@
-#include "platform/RtfTextSink.h"
+#include "richtext/RtfTextSink.h"
 
 void RtfTextSink::text(QStringView run, const RtfCharFormat&)
 {

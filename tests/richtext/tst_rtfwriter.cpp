@@ -1,5 +1,5 @@
-#include "platform/RichTextFormat.h"
-#include "platform/RtfWriter.h"
+#include "richtext/RichTextFormat.h"
+#include "richtext/RtfWriter.h"
 
 #include <QBuffer>
 #include <QImage>

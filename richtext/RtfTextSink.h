@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/RtfReader.h"
+#include "richtext/RtfReader.h"
 
 // Collects the plain text of an RTF document, without building a document:
 // one line per paragraph and per line break, tabs kept, pictures left out.

@@ -1,6 +1,6 @@
-#include "platform/MetafileCanvas.h"
+#include "pictures/MetafileCanvas.h"
 
-#include "platform/DibImage.h"
+#include "pictures/DibImage.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>

@@ -1,10 +1,10 @@
 // The RTF reader on documents as the Windows rich-edit control writes them,
 // and on broken and hostile input.
 
-#include "platform/RichText.h"
-#include "platform/RichTextFormat.h"
-#include "platform/RtfReader.h"
 #include "platform/Windows1252.h"
+#include "richtext/RichText.h"
+#include "richtext/RichTextFormat.h"
+#include "richtext/RtfReader.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

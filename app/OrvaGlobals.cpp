@@ -1,3 +1,0 @@
-#include "app/OrvaGlobals.h"
-
-bool EditModeFileFound = false;

@@ -1,0 +1,3 @@
+#include "platform/OrvaGlobals.h"
+
+bool EditModeFileFound = false;
