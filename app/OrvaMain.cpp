@@ -11,6 +11,7 @@
 #include "platform/Colors.h"
 #include "platform/OrvaApplication.h"
 #include "platform/OrvaDialogs.h"
+#include "platform/OrvaError.h"
 #include "platform/OrvaGlobals.h"
 #include "ui_OrvaMain.h"
 
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -48,7 +50,8 @@ TFrmOrvaMain::TFrmOrvaMain(OrvaDialogs& dialogs, const QString& programFilePath,
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 
     buildMenu();
-    connect(ui->pgMain, &QTabWidget::currentChanged, this, [this] { pgMainChange(); });
+    connect(ui->pgMain, &QTabWidget::currentChanged, this,
+            [this] { m_dialogs.runCommand([this] { pgMainChange(); }); });
 
     FormCreate(application);
 }
@@ -57,7 +60,8 @@ void TFrmOrvaMain::buildMenu()
 {
     m_pmnuEditing = new QMenu(this);
     m_pmnuEditing->setObjectName(QStringLiteral("pmnuEditing"));
-    connect(m_pmnuEditing, &QMenu::aboutToShow, this, [this] { pmnuEditingPopup(); });
+    connect(m_pmnuEditing, &QMenu::aboutToShow, this,
+            [this] { m_dialogs.runCommand([this] { pmnuEditingPopup(); }); });
     m_mnuFlipcharts = m_pmnuEditing->addMenu(QStringLiteral("ORVA FlipCharts"));
     m_mnuFlipcharts->setObjectName(QStringLiteral("mnuFlipcharts"));
     m_mnuFlipcharts->menuAction()->setObjectName(QStringLiteral("mnuFlipcharts"));
@@ -66,7 +70,8 @@ void TFrmOrvaMain::buildMenu()
     auto add = [this](QMenu* menu, const char* name, const QString& caption, void (TFrmOrvaMain::*handler)()) {
         QAction* action = menu->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, handler);
+        connect(action, &QAction::triggered, this,
+                [this, handler] { m_dialogs.runCommand([this, handler] { (this->*handler)(); }); });
     };
     auto separator = [this](const char* name) {
         m_pmnuEditing->addSeparator()->setObjectName(QString::fromLatin1(name));
@@ -171,7 +176,16 @@ void TFrmOrvaMain::FormShow()
             endProgram();
             return;
         }
-        pgMainChange();
+        m_dialogs.runCommand([this] { pgMainChange(); });
+        // Problems that cost no flipchart its tab are told once, together.
+        if (!m_loadProblems.isEmpty()) {
+            m_dialogs.message(MessageKind::Warning,
+                              QStringLiteral("Some flipcharts were opened, but could not be "
+                                             "repaired on disk:\n\n")
+                                  + m_loadProblems.join(u'\n'),
+                              MessageButtons::Ok);
+            m_loadProblems.clear();
+        }
     }
     raise();
     activateWindow();
@@ -196,11 +210,36 @@ bool TFrmOrvaMain::LoadFlipcharts()
         QWidget* tabs;
         ~ShowAgain() { tabs->show(); }
     } showAgain{ui->pgMain};
+    QStringList problems;
+    bool remembered = false;
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (AddFlipchartTab(directory.filePath(entries[i]), i == 0))
-            RememberDataDirectory();
+        // One file that fails in any way (out of memory included) is skipped,
+        // like a file that cannot be read; the others still load.
+        try {
+            if (!AddFlipchartTab(directory.filePath(entries[i]), i == 0))
+                continue;
+        } catch (const std::exception&) {
+            continue;
+        }
+        // The directory proved good: it is remembered once, and a settings
+        // file that cannot be written is reported without stopping the load.
+        if (!remembered) {
+            remembered = true;
+            m_dialogs.runCommand([this] { RememberDataDirectory(); });
+        }
+        if (TframModule* module = moduleAt(ui->pgMain->count() - 1); module && !module->LoadProblems.isEmpty()) {
+            problems << module->LoadProblems;
+            module->LoadProblems.clear();
+        }
     }
+    m_loadProblems = problems;
     return ui->pgMain->count() > 0;
+}
+
+TframModule* TFrmOrvaMain::moduleAt(int index) const
+{
+    QWidget* page = ui->pgMain->widget(index);
+    return page ? page->findChild<TframModule*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 bool TFrmOrvaMain::AddFlipchartTab(const QString& FileName, bool First)
@@ -223,15 +262,18 @@ bool TFrmOrvaMain::AddFlipchartTab(const QString& FileName, bool First)
     frame->setPopupMenu(m_pmnuEditing);
     frame->setEnvironment(&m_dialogs, DataDirectory());
     layout->addWidget(frame);
-    connect(frame, &TframModule::cardClicked, this, [this] { ShowCard(false); });
-    connect(frame, &TframModule::cardDoubleClicked, this, [this] { ShowCard(true); });
+    connect(frame, &TframModule::cardClicked, this,
+            [this] { m_dialogs.runCommand([this] { ShowCard(false); }); });
+    connect(frame, &TframModule::cardDoubleClicked, this,
+            [this] { m_dialogs.runCommand([this] { ShowCard(true); }); });
 
     frame->LoadFlipchart(FileName);
     if (!frame->LoadedValid)
         return false; // the page and its frame go; nothing is shown for it
-
     QWidget* tab = page.release();
     ui->pgMain->addTab(tab, captionOf(frame->Title));
+    // From here on the flipchart has its tab, whatever else happens.
+
     if (frame->cardCount() > 0)
         frame->selectCardQuietly(0);
     // Shows the current tab's card; for later tabs that is the first tab's
@@ -242,7 +284,8 @@ bool TFrmOrvaMain::AddFlipchartTab(const QString& FileName, bool First)
     QAction* item = m_mnuFlipcharts->addAction(captionOf(frame->Title));
     item->setObjectName(QStringLiteral("mnuFlipChart_") + frame->objectName());
     item->setData(ui->pgMain->count() - 1); // its Tag: the tab's index
-    connect(item, &QAction::triggered, this, [this, item] { mnuFlipchartsClick(item); });
+    connect(item, &QAction::triggered, this,
+            [this, item] { m_dialogs.runCommand([this, item] { mnuFlipchartsClick(item); }); });
 
     frame->SetModified(false);
     return true;
@@ -250,12 +293,15 @@ bool TFrmOrvaMain::AddFlipchartTab(const QString& FileName, bool First)
 
 TframModule* TFrmOrvaMain::CurrentModule() const
 {
-    QWidget* page = ui->pgMain->currentWidget();
-    return page ? page->findChild<TframModule*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    return moduleAt(ui->pgMain->currentIndex());
 }
 
 void TFrmOrvaMain::pgMainChange()
 {
+    // What was typed on the tab left behind goes into its cards first.
+    if (m_shownModule && m_shownModule != CurrentModule())
+        FinishCardEdits(m_shownModule);
+    m_shownModule = CurrentModule();
     QWidget* page = ui->pgMain->currentWidget();
     TframModule* module = CurrentModule();
     if (!page || !module || page->property(TagProperty).toInt() != 0)
@@ -297,7 +343,7 @@ void TFrmOrvaMain::ShowCard(bool Floating)
     }
     TframCard* view = card->FloatingWindow->framCard1();
     // Text typed there and not yet written must not be lost to the reload.
-    view->CommitTextIfModified();
+    view->CommitPendingEdits();
     view->DisplayCard(index, true);
     view->SetEditMode(module->EditMode);
     view->setCardColor(module->GetCardColor());
@@ -326,7 +372,11 @@ void TFrmOrvaMain::pmnuEditingPopup()
 
 void TFrmOrvaMain::ApplyEditMode()
 {
-    TframModule* module = CurrentModule();
+    ApplyEditMode(CurrentModule());
+}
+
+void TFrmOrvaMain::ApplyEditMode(TframModule* module)
+{
     if (!module)
         return;
     for (TframCard* view : module->cardViews())
@@ -335,9 +385,21 @@ void TFrmOrvaMain::ApplyEditMode()
 
 void TFrmOrvaMain::FinishCardEdits()
 {
-    if (TframModule* module = CurrentModule())
+    FinishCardEdits(CurrentModule());
+}
+
+void TFrmOrvaMain::FinishCardEdits(TframModule* module)
+{
+    // Titles typed in an open title editor count as much as text.
+    if (module)
         for (TframCard* view : module->cardViews())
-            view->CommitTextIfModified();
+            view->CommitPendingEdits();
+}
+
+void TFrmOrvaMain::FinishAllCardEdits()
+{
+    for (int i = 0; i < ui->pgMain->count(); ++i)
+        FinishCardEdits(moduleAt(i));
 }
 
 void TFrmOrvaMain::mnuEditModeClick()
@@ -352,6 +414,9 @@ void TFrmOrvaMain::mnuEditModeClick()
 void TFrmOrvaMain::mnuSaveChangesClick()
 {
     TframModule* module = CurrentModule();
+    FinishCardEdits(module);
+    if (!module->ConfirmSave())
+        return; // still in edit mode, nothing lost
     // A failed save raises before edit mode is left: nothing is lost.
     module->SaveFlipchart();
     module->EditMode = false;
@@ -361,9 +426,14 @@ void TFrmOrvaMain::mnuSaveChangesClick()
 void TFrmOrvaMain::mnuCancelChangesClick()
 {
     TframModule* module = CurrentModule();
-    module->ReadFlipchart();
+    // A file that cannot be read again keeps the changes and edit mode: they
+    // are all there is of the flipchart now.
+    if (!module->ReadFlipchart())
+        throw OrvaError(QStringLiteral("The changes were not cancelled: %1").arg(module->ReadError));
     module->EditMode = false;
     ApplyEditMode();
+    // The selected card is shown as it was read, never as it was edited.
+    ShowCard(false);
 }
 
 void TFrmOrvaMain::moveSelectedCard(int by)
@@ -424,36 +494,32 @@ void TFrmOrvaMain::mnuDeleteCardClick()
     const int index = list->currentRow();
     if (index < 0)
         return;
-    struct ShowAfterwards {
-        TFrmOrvaMain* window;
-        QListWidget* list;
-        ~ShowAfterwards()
-        {
-            list->setUpdatesEnabled(true);
-            window->ShowCard(false);
-        }
-    } afterwards{this, list};
     list->setUpdatesEnabled(false);
-    const MessageAnswer answer = m_dialogs.message(
-        MessageKind::Confirmation, QStringLiteral("Delete card: ") + module->cardAt(index)->Title + u'?',
-        MessageButtons::YesNoCancel);
-    if (answer == MessageAnswer::Yes)
-        DeleteCard(module, index);
+    try {
+        const MessageAnswer answer = m_dialogs.message(
+            MessageKind::Confirmation, QStringLiteral("Delete card: ") + module->cardAt(index)->Title + u'?',
+            MessageButtons::YesNoCancel);
+        if (answer == MessageAnswer::Yes)
+            DeleteCard(module, index);
+    } catch (...) {
+        list->setUpdatesEnabled(true);
+        throw;
+    }
+    list->setUpdatesEnabled(true);
     // Modified whatever the answer: the old program did so, and Save Changes
-    // then stays at hand.
+    // then stays at hand. Marked before the card is shown, which may fail on
+    // a bad picture.
     module->SetModified(true);
+    ShowCard(false);
 }
 
 void TFrmOrvaMain::DeleteCard(TframModule* Frame, int Index)
 {
     QListWidget* list = Frame->lstCards();
-    if (TFrmFloatingCard* window = Frame->cardAt(Index)->FloatingWindow)
-        window->close();
-    {
+    Frame->removeCard(Index);
+    if (list->count() > 0) {
         const QSignalBlocker quiet(list);
-        delete list->takeItem(Index); // the entry frees its card
-        if (list->count() > 0)
-            list->setCurrentRow(qMin(Index, list->count() - 1));
+        list->setCurrentRow(qMin(Index, list->count() - 1));
     }
     Frame->SetModified(true);
 }
@@ -518,9 +584,11 @@ void TFrmOrvaMain::mnuAboutClick()
 
 bool TFrmOrvaMain::FormCloseQuery()
 {
-    FinishCardEdits();
+    // Every flipchart's pending edits, not only the active one's: a floating
+    // window of another tab may hold typed text.
+    FinishAllCardEdits();
     for (int i = 0; i < ui->pgMain->count(); ++i) {
-        auto* module = ui->pgMain->widget(i)->findChild<TframModule*>(QString(), Qt::FindDirectChildrenOnly);
+        TframModule* module = moduleAt(i);
         if (!module || !module->Modified)
             continue;
         const MessageAnswer answer = m_dialogs.message(
@@ -528,8 +596,13 @@ bool TFrmOrvaMain::FormCloseQuery()
             QStringLiteral("Save changes to flipchart \"%1\" before exiting?").arg(module->Title),
             MessageButtons::YesNoCancel);
         if (answer == MessageAnswer::Yes) {
+            if (!module->ConfirmSave())
+                return false;
             module->SaveFlipchart();
+            // The program may yet go on (a later Cancel): the views must
+            // follow, or they would take edits outside edit mode.
             module->EditMode = false;
+            ApplyEditMode(module);
         } else if (answer != MessageAnswer::No) {
             return false;
         }
@@ -541,6 +614,11 @@ void TFrmOrvaMain::closeEvent(QCloseEvent* event)
 {
     // A save that fails in the query stops the closing; the error is reported.
     event->ignore();
-    if (m_programEnded || !m_flipchartsLoaded || FormCloseQuery())
+    if (m_programEnded || !m_flipchartsLoaded)
         event->accept();
+    else
+        m_dialogs.runCommand([this, event] {
+            if (FormCloseQuery())
+                event->accept();
+        });
 }

@@ -3,6 +3,8 @@
 #include "app/Configuration.h"
 #include "flipchart/FlipchartAppearance.h"
 
+#include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -63,6 +65,8 @@ public:
 
     // The flipchart frame of the active tab, or none.
     TframModule* CurrentModule() const;
+    // The flipchart frame of the tab at index, or none.
+    TframModule* moduleAt(int index) const;
     // Shows the selected card of the current flipchart, docked or floating.
     void ShowCard(bool Floating);
 
@@ -91,7 +95,12 @@ public:
     bool FormCloseQuery();
 
     void ApplyEditMode();
+    void ApplyEditMode(TframModule* module);
+    // Writes what was typed (text and titles) into the cards: of the current
+    // flipchart, of one flipchart, of all of them.
     void FinishCardEdits();
+    void FinishCardEdits(TframModule* module);
+    void FinishAllCardEdits();
     void DeleteCard(TframModule* Frame, int Index);
 
     void FormShow();
@@ -122,6 +131,11 @@ private:
     bool m_flipchartsLoaded = false;
     bool m_centred = false;
     bool m_programEnded = false;
+    // Problems met while loading that cost no flipchart its tab.
+    QStringList m_loadProblems;
+    // The flipchart shown before the current tab: its edits are finished
+    // when the user turns to another tab.
+    QPointer<TframModule> m_shownModule;
     // The floating card windows; they live as long as the main window.
     std::vector<std::unique_ptr<TFrmFloatingCard>> m_floatingWindows;
     QMenu* m_pmnuEditing;

@@ -1,45 +1,9 @@
-// The program block: single instance, application title, the four windows
-// that live for the whole run, the message loop.
+// The program block: everything it does is in runOrvaProgram, which the
+// end-to-end tests run too.
 
-#include "about/AboutOrva.h"
-#include "app/OrvaMain.h"
-#include "passwords/ChangePassword.h"
-#include "passwords/EnterPassword.h"
-#include "platform/OrvaApplication.h"
-#include "platform/OrvaGlobals.h"
-#include "platform/QtDialogs.h"
-#include "platform/SingleInstanceLock.h"
-
-#include <QIcon>
+#include "app/OrvaProgram.h"
 
 int main(int argc, char* argv[])
 {
-    // A second instance ends at once, silently. A lock that cannot be tried at
-    // all lets the program run without the guarantee.
-    const SingleInstanceLock instanceLock(QStringLiteral("ORVA_MUTEX"));
-    if (instanceLock.state() == SingleInstanceLock::State::HeldByAnother)
-        return 0;
-
-    OrvaApplication application(argc, argv);
-    application.setApplicationName(ApplicationTitle);
-    Q_INIT_RESOURCE(resources); // the forms' pictures live in a static library
-    application.setWindowIcon(QIcon(QStringLiteral(":/forms/orva.png")));
-
-    QtDialogs dialogs;
-    TFrmOrvaMain FrmOrvaMain(dialogs, QCoreApplication::applicationFilePath(), &application);
-    if (!FrmOrvaMain.configurationAccepted())
-        return 0;
-    dialogs.setParent(&FrmOrvaMain);
-
-    TFrmAbout FrmAbout;
-    TFrmEnterPassword FrmEnterPassword;
-    TFrmChangePW FrmChangePW;
-    FrmOrvaMain.setWindows(&FrmAbout, &FrmEnterPassword, &FrmChangePW);
-
-    // The first show opens the flipcharts, or ends the program when none is valid.
-    FrmOrvaMain.show();
-    if (FrmOrvaMain.programEnded())
-        return 0;
-    application.exec();
-    return 0;
+    return runOrvaProgram(argc, argv);
 }

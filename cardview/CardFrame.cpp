@@ -98,12 +98,13 @@ void TframCard::buildMenu()
 {
     m_pmnuCard = new QMenu(this);
     m_pmnuCard->setObjectName(QStringLiteral("pmnuCard"));
-    connect(m_pmnuCard, &QMenu::aboutToShow, this, [this] { pmnuCardPopup(); });
+    connect(m_pmnuCard, &QMenu::aboutToShow, this, [this] { runCommand([this] { pmnuCardPopup(); }); });
 
     auto add = [this](QMenu* menu, const char* name, const QString& caption, auto handler) {
         QAction* action = menu->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, [this, action, handler] { handler(this, action); });
+        connect(action, &QAction::triggered, this,
+                [this, action, handler] { runCommand([&] { handler(this, action); }); });
         return action;
     };
     auto separator = [this](const char* name) {
@@ -141,6 +142,14 @@ void TframCard::buildMenu()
     separator("N4");
     add(m_pmnuCard, "mnuResetText", QStringLiteral("reset text"),
         [](TframCard* v, QAction*) { v->mnuResetTextClick(); });
+}
+
+void TframCard::runCommand(const std::function<void()>& command)
+{
+    if (Host && Host->dialogs())
+        Host->dialogs()->runCommand(command);
+    else
+        command();
 }
 
 QAction* TframCard::menuItem(const QString& name) const
@@ -184,12 +193,25 @@ TCard* TframCard::card() const
         }
         return nullptr;
     }
-    TCard* shown = Host->cardAt(CardIndex);
-    return shown == m_card ? shown : nullptr;
+    // The card it was given, wherever that card now stands. The host unbinds
+    // the view before that card is freed, so the pointer is never stale.
+    if (!m_card)
+        return nullptr;
+    if (Host->cardAt(CardIndex) == m_card)
+        return m_card;
+    for (int i = 0; i < Host->cardCount(); ++i) {
+        if (Host->cardAt(i) == m_card) {
+            const_cast<TframCard*>(this)->CardIndex = i;
+            return m_card;
+        }
+    }
+    return nullptr;
 }
 
 void TframCard::DisplayCard(int Index, bool Floating)
 {
+    // What was typed for the card shown so far goes into that card first.
+    CommitPendingEdits();
     CardIndex = Index;
     this->Floating = Floating;
     m_card = Host ? Host->cardAt(Index) : nullptr;
@@ -255,6 +277,32 @@ void TframCard::CommitTextIfModified()
         WriteTextToCard(false);
 }
 
+void TframCard::CommitTitleIfEditing()
+{
+    if (!ui->pnlEditTitle->isHidden())
+        EndTitleEdit();
+}
+
+void TframCard::CommitPendingEdits()
+{
+    CommitTitleIfEditing();
+    CommitTextIfModified();
+}
+
+void TframCard::unbind()
+{
+    m_card = nullptr;
+    CardIndex = -1;
+    ShowTitleEditor(false);
+    ui->pnlTitleBorder->hide();
+    ui->lblTitle->clear();
+    ui->edtCardTitle->clear();
+    ui->redtCard->clear();
+    ui->redtCard->document()->setModified(false);
+    ui->imgCard->clear();
+    ui->pnlClipart->hide();
+}
+
 void TframCard::cardTextChanged(TCard* changed)
 {
     if (changed && card() == changed && !ui->redtCard->document()->isModified())
@@ -310,6 +358,10 @@ void TframCard::SetEditMode(bool Editable)
     menuItem(QStringLiteral("mnuResetText"))->setVisible(false);
     menuItem(QStringLiteral("N4"))->setVisible(false);
     ui->redtCard->setReadOnly(!Editable);
+    // Only a flipchart in edit mode takes a title; what the editor held was
+    // committed by whoever ended edit mode, or is being cancelled.
+    if (!Editable)
+        ShowTitleEditor(false);
     update();
 }
 
@@ -331,14 +383,14 @@ void TframCard::setCardColor(TColor color)
 bool TframCard::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->lblTitle && event->type() == QEvent::MouseButtonDblClick) {
-        lblTitleDblClick();
+        runCommand([this] { lblTitleDblClick(); });
         return true;
     }
     if (event->type() == QEvent::FocusOut && leavesWithinWindow(event)) {
-        if (watched == ui->edtCardTitle && !ui->pnlEditTitle->isHidden())
-            EndTitleEdit();
+        if (watched == ui->edtCardTitle)
+            runCommand([this] { CommitTitleIfEditing(); });
         else if (watched == ui->redtCard)
-            CommitTextIfModified();
+            runCommand([this] { CommitTextIfModified(); });
     }
     return QWidget::eventFilter(watched, event);
 }

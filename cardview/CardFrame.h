@@ -3,6 +3,7 @@
 #include "cardview/CardHost.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -37,6 +38,13 @@ public:
     void SetEditMode(bool Editable);
     // Writes pending text edits into the card.
     void CommitTextIfModified();
+    // Writes a title typed in the open title editor into the card.
+    void CommitTitleIfEditing();
+    // Both of the above: nothing typed here is lost to what follows.
+    void CommitPendingEdits();
+    // Lets go of the card: it is about to be freed (deleted, or replaced by a
+    // re-read). The view shows nothing until it is given a card again.
+    void unbind();
     void ShowTitleEditor(bool Show);
     // The card colour, in which the whole view is painted.
     void setCardColor(TColor color);
@@ -79,6 +87,8 @@ protected:
 
 private:
     void buildMenu();
+    // Runs a command a user action started; its errors are reported.
+    void runCommand(const std::function<void()>& command);
     void ShowTitle();
     void LoadCardText();
     void WriteTextToCard(bool Quiet);

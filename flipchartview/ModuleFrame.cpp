@@ -5,11 +5,12 @@
 #include "flipchart/FlipchartData.h"
 #include "flipchart/FlipchartKey.h"
 #include "flipchart/FlipchartWriter.h"
+#include "flipchart/NamingConvention.h"
 #include "flipchartview/CardListItem.h"
 #include "platform/Colors.h"
+#include "platform/OrvaDialogs.h"
 #include "platform/OrvaError.h"
 #include "platform/OrvaGlobals.h"
-#include "platform/TextRules.h"
 #include "ui_ModuleFrame.h"
 
 #include <QCoreApplication>
@@ -167,35 +168,50 @@ void TframModule::LoadFlipchart(const QString& fileName)
         SetBackgroundIsDefault(true);
         read = ReadFlipchart();
     }
-    // Only edit-marker mode leaves a read flipchart modified: re-keyed or renamed.
-    if (read && Modified)
-        SaveFlipchart();
+    // Only edit-marker mode leaves a read flipchart modified: re-keyed or
+    // renamed. A repair that cannot be saved (a rename refused, a folder
+    // without write access) costs this flipchart nothing: it is shown as it
+    // was read, and the problem is reported with the others after loading.
+    if (read && LoadedValid && Modified) {
+        try {
+            SaveFlipchart();
+        } catch (const std::exception& e) {
+            LoadProblems << QString::fromUtf8(e.what());
+        }
+    }
     if (cardCount() > 0)
         selectCardQuietly(0);
 }
 
 bool TframModule::ReadFlipchart()
 {
-    LoadedValid = false;
-    EditMode = false;
-    if (m_framCardDocked)
-        m_framCardDocked->SetEditMode(false);
-    PendingFileName.clear();
-    SetCardColor(OrvaColors::clWhite);
-
+    // The file is read before anything changes: a file that cannot be read
+    // again leaves the flipchart, its edit mode and its changes as they were.
     std::vector<FlipchartNode> nodes;
     try {
         nodes = FlipchartReader::readFile(FileName);
-    } catch (const OrvaError&) {
+        ReadError.clear();
+    } catch (const std::exception& e) {
         // Not readable or not well-formed: shown nowhere, and never written.
+        ReadError = QString::fromUtf8(e.what());
         return false;
     }
 
-    // The windows of the cards that go are hidden for good: nothing of theirs
-    // may be written into the new cards.
+    LoadedValid = false;
+    EditMode = false;
+    PendingFileName.clear();
+    SetCardColor(OrvaColors::clWhite);
+
+    // Nothing may hold on to the cards that go: the views let go of them, and
+    // the windows of those cards are hidden for good.
+    for (TframCard* view : cardViews()) {
+        view->SetEditMode(false);
+        view->unbind();
+    }
     for (int i = 0; i < cardCount(); ++i)
         if (TFrmFloatingCard* window = cardAt(i)->FloatingWindow)
             window->hide();
+    const int selectedRow = ui ? ui->lstCards->currentRow() : m_pendingRow;
     m_pendingCards.clear();
     m_pendingRow = -1;
     if (ui) {
@@ -211,6 +227,9 @@ bool TframModule::ReadFlipchart()
         for (const FlipchartNode& node : nodes)
             ReadNode(node);
     }
+    // The same place in the list stays selected, now on the card as read.
+    if (cardCount() > 0 && selectedRow >= 0)
+        selectCardQuietly(qMin(selectedRow, cardCount() - 1));
     showListAppearance();
     SetModified(false);
 
@@ -222,6 +241,34 @@ bool TframModule::ReadFlipchart()
         LoadedValid = KeyIsValid();
     }
     return true;
+}
+
+void TframModule::removeCard(int index)
+{
+    TCard* card = cardAt(index);
+    if (!card)
+        return;
+    for (TframCard* view : cardViews())
+        if (view->card() == card)
+            view->unbind();
+    if (TFrmFloatingCard* window = card->FloatingWindow)
+        window->close();
+    QListWidget* list = lstCards();
+    const QSignalBlocker quiet(list);
+    delete list->takeItem(index); // the entry frees its card
+}
+
+bool TframModule::ConfirmSave()
+{
+    if (cardCount() > 0 || !m_dialogs)
+        return true;
+    return m_dialogs->message(MessageKind::Warning,
+                              QStringLiteral("The flipchart \"%1\" has no card left. A flipchart "
+                                             "without a card is not shown again, so after this save "
+                                             "it will be gone from the program.\n\nSave it anyway?")
+                                  .arg(Title),
+                              MessageButtons::YesNo)
+           == MessageAnswer::Yes;
 }
 
 void TframModule::ReadNode(const FlipchartNode& node)
@@ -252,16 +299,14 @@ void TframModule::ReadNode(const FlipchartNode& node)
 // key is recomputed from the name the file still has.
 void TframModule::applyNamingConvention()
 {
-    const QString name = QFileInfo(FileName).fileName();
-    const qsizetype plus = name.indexOf(u'+');
-    if (plus < 0)
+    const NamingConvention::Rename rename = NamingConvention::forFileName(QFileInfo(FileName).fileName());
+    if (!rename.applies)
         return;
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString extension = dot >= 0 ? name.mid(dot) : QString();
-    PendingFileName = name.left(plus) + extension;
-    const QString newTitle = dot > plus ? name.mid(plus + 1, dot - plus - 1) : name.mid(plus + 1);
-    if (!trimmedControls(newTitle).isEmpty())
-        Title = newTitle;
+    PendingFileName = rename.fileName;
+    if (!rename.title.isEmpty())
+        Title = rename.title;
+    if (!rename.problem.isEmpty())
+        LoadProblems << rename.problem;
     SetModified(true);
 }
 
@@ -279,8 +324,7 @@ void TframModule::SaveFlipchart()
             FileName = renamed;
             PendingFileName.clear();
         } else {
-            renameError = QStringLiteral("Cannot rename %1 to %2: %3. The flipchart was saved "
-                                         "under its old name.")
+            renameError = QStringLiteral("Cannot rename %1 to %2: %3.")
                               .arg(QFileInfo(FileName).fileName(), PendingFileName, file.errorString());
         }
     }
@@ -295,13 +339,19 @@ void TframModule::SaveFlipchart()
         WriteCard(flipchart, *card);
         card->Changed = false;
     }
-    FlipchartWriter::save(FileName, flipchart, programFileName());
+    try {
+        FlipchartWriter::save(FileName, flipchart, programFileName());
+    } catch (const OrvaError& e) {
+        if (renameError.isEmpty())
+            throw;
+        throw OrvaError(e.message() + u'\n' + renameError);
+    }
 
     for (int i = 0; i < cardCount(); ++i)
         cardAt(i)->SavedContent = cardAt(i)->Content;
     SetModified(false);
     if (!renameError.isEmpty())
-        throw OrvaError(renameError);
+        throw OrvaError(renameError + QStringLiteral(" The flipchart was saved under its old name."));
 }
 
 void TframModule::WriteCard(FlipchartData& flipchart, const TCard& card) const

@@ -5,6 +5,7 @@
 #include "flipchart/FlipchartReader.h"
 #include "flipchart/OrvaClasses.h"
 
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -37,6 +38,11 @@ public:
     QString Password;
     QString EnteredPasswordDigest;
     bool EditMode = false;
+    // Why the last ReadFlipchart found nothing to read, for the user.
+    QString ReadError;
+    // What went wrong while loading without costing the flipchart its tab
+    // (a repair that could not be saved), reported once after loading.
+    QStringList LoadProblems;
 
     QListWidget* lstCards();
     // The docked card view, made when it is first needed: most tabs of a big
@@ -54,8 +60,14 @@ public:
     // (edit-marker mode), selects the first card without showing it.
     void LoadFlipchart(const QString& fileName);
     // (Re)reads FileName; false when it cannot be read or parsed, and then
-    // nothing changes.
+    // nothing changes (ReadError says why). The views let go of the old cards.
     bool ReadFlipchart();
+    // Removes the card at index: its views let go of it, its floating window
+    // closes, and the card is freed.
+    void removeCard(int index);
+    // Whether a save may go ahead: a flipchart without a card is never shown
+    // again, so the user is asked first. True when there are cards.
+    bool ConfirmSave();
     // Renames the file when a rename is pending, then writes the whole
     // flipchart. Throws OrvaError when either fails; nothing is lost then.
     void SaveFlipchart();

@@ -21,3 +21,16 @@ void OrvaDialogs::reportException(const QString& message)
 {
     this->message(MessageKind::Plain, QStringLiteral("ORVA Exception: ") + message, MessageButtons::Ok);
 }
+
+bool OrvaDialogs::runCommand(const std::function<void()>& command)
+{
+    try {
+        command();
+        return true;
+    } catch (const std::exception& e) {
+        reportException(QString::fromUtf8(e.what()));
+    } catch (...) {
+        reportException(QStringLiteral("unknown error"));
+    }
+    return false;
+}

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // Message boxes and common dialogs, behind one interface so that windows get
@@ -49,6 +50,12 @@ public:
     // The program's report of an error: "ORVA Exception: " and the message in
     // a plain box with an OK button.
     void reportException(const QString& message);
+
+    // Runs a command that a user action started. An error it raises is
+    // reported as above and the command ends there, so no exception ever
+    // crosses a signal connection, an event handler or a destructor. False
+    // when the command failed.
+    bool runCommand(const std::function<void()>& command);
 
     static QString titleFor(MessageKind kind);
 };

@@ -65,7 +65,7 @@ private slots:
     void plusWithOnlyBlanksKeepsTheTitle();
     void workstationRemembersAPickedDirectory_data();
     void workstationRemembersAPickedDirectory();
-    void errorDuringFirstShowKeepsTheTabsSoFar();
+    void settingsThatCannotBeWrittenStopNoFlipchart();
     void frameSavesAndReReads();
     void failedRenameKeepsTheOldName();
     void appearanceChangedSinceStartIsKeptByAReRead();
@@ -279,7 +279,7 @@ void tst_FlipchartTabs::workstationRemembersAPickedDirectory()
              validFlipchart ? ini + "SharedDataDirectory=" + shared.toUtf8() + "\n" : ini);
 }
 
-void tst_FlipchartTabs::errorDuringFirstShowKeepsTheTabsSoFar()
+void tst_FlipchartTabs::settingsThatCannotBeWrittenStopNoFlipchart()
 {
     // The INI file cannot be written once the first flipchart has loaded: a
     // file-size limit stands in for a full disk, whoever runs the test.
@@ -299,7 +299,7 @@ void tst_FlipchartTabs::errorDuringFirstShowKeepsTheTabsSoFar()
     }
 
     QVERIFY(!window->programEnded());
-    QCOMPARE(tabNames(*window), QStringList{QStringLiteral("Tab_1=First")});
+    QCOMPARE(tabNames(*window), (QStringList{QStringLiteral("Tab_1=First"), QStringLiteral("Tab_2=Second")}));
     QVERIFY(window->pgMain()->isVisible());
     QCOMPARE(m_dialogs.messages.size(), 2);
     const ScriptedDialogs::Message& report = m_dialogs.messages[1];
@@ -365,8 +365,14 @@ void tst_FlipchartTabs::failedRenameKeepsTheOldName()
     TestFiles::writeFlipchart(other, QStringLiteral("Other"));
     const QByteArray otherBytes = TestFiles::read(other);
 
+    // The flipchart loads all the same; the refusal waits in LoadProblems to
+    // be reported with the others after loading.
     TframModule frame;
-    QVERIFY_THROWS_EXCEPTION(OrvaError, frame.LoadFlipchart(plus));
+    frame.LoadFlipchart(plus);
+    QVERIFY(frame.LoadedValid);
+    QCOMPARE(frame.LoadProblems.size(), 1);
+    QVERIFY2(frame.LoadProblems[0].startsWith(QStringLiteral("Cannot rename Safety+Drill.xml to Safety.xml")),
+             qPrintable(frame.LoadProblems[0]));
     QCOMPARE(TestFiles::read(other), otherBytes);
     QCOMPARE(frame.FileName, plus);
     QCOMPARE(frame.PendingFileName, QStringLiteral("Safety.xml"));

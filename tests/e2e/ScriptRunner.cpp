@@ -1,0 +1,189 @@
+#include "ScriptRunner.h"
+
+#include "app/OrvaMain.h"
+#include "cardview/CardFrame.h"
+#include "cardview/FloatingCard.h"
+#include "flipchartview/ModuleFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+void print(const QString& line)
+{
+    std::fputs(qPrintable(line + u'\n'), stdout);
+    std::fflush(stdout);
+}
+
+QString oneLine(QString text)
+{
+    return text.replace(u'\n', QStringLiteral("\\n"));
+}
+
+// Opens a popup menu as a right-click does, then chooses the item.
+void choose(QMenu* menu, const QString& name)
+{
+    emit menu->aboutToShow();
+    auto* action = menu->findChild<QAction*>(name);
+    if (!action) {
+        print(QStringLiteral("NO ITEM ") + name);
+        return;
+    }
+    if (!action->isVisible() || !action->isEnabled()) {
+        print(QStringLiteral("UNAVAILABLE ") + name);
+        return;
+    }
+    action->trigger();
+}
+
+} // namespace
+
+ScriptRunner::Dialogs& ScriptRunner::dialogs()
+{
+    static Dialogs instance;
+    return instance;
+}
+
+MessageAnswer ScriptRunner::Dialogs::message(MessageKind kind, const QString& text, MessageButtons buttons)
+{
+    const MessageAnswer answer = ScriptedDialogs::message(kind, text, buttons);
+    static const char* const names[] = {"Ok", "Cancel", "Yes", "No"};
+    print(QStringLiteral("MESSAGE %1: %2 -> %3")
+              .arg(titleFor(kind), oneLine(text), QLatin1String(names[int(answer)])));
+    return answer;
+}
+
+ScriptRunner::ScriptRunner(TFrmOrvaMain& window, QStringList steps, QObject* parent)
+    : QObject(parent)
+    , m_window(window)
+    , m_steps(std::move(steps))
+{
+}
+
+void ScriptRunner::start()
+{
+    QTimer::singleShot(0, this, &ScriptRunner::next);
+}
+
+void ScriptRunner::next()
+{
+    while (!m_steps.isEmpty() && m_steps.first().trimmed().isEmpty())
+        m_steps.removeFirst();
+    if (m_steps.isEmpty()) {
+        // The script is over; a program that is still running was not closed.
+        QTimer::singleShot(500, [] {
+            print(QStringLiteral("STILL RUNNING"));
+            QCoreApplication::exit(0);
+        });
+        return;
+    }
+    const QString step = m_steps.takeFirst().trimmed();
+    // The next step is due before this one runs: a step that opens a modal
+    // dialog returns only once a later step has answered it.
+    QTimer::singleShot(20, this, &ScriptRunner::next);
+    print(QStringLiteral("STEP ") + step);
+    run(step);
+}
+
+TframModule* ScriptRunner::module() const
+{
+    return m_window.CurrentModule();
+}
+
+TframCard* ScriptRunner::shownFloatingView() const
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* floating = qobject_cast<TFrmFloatingCard*>(window); floating && floating->isVisible())
+            return floating->framCard1();
+    return nullptr;
+}
+
+void ScriptRunner::run(const QString& step)
+{
+    const QString verb = step.section(u' ', 0, 0);
+    const QString rest = step.section(u' ', 1);
+    if (verb == u"answer") {
+        static const QStringList names = {QStringLiteral("Ok"), QStringLiteral("Cancel"),
+                                          QStringLiteral("Yes"), QStringLiteral("No")};
+        dialogs().answers.enqueue(MessageAnswer(names.indexOf(rest)));
+    } else if (verb == u"tab") {
+        m_window.pgMain()->setCurrentIndex(rest.toInt());
+    } else if (verb == u"select") {
+        module()->lstCards()->setCurrentRow(rest.toInt());
+    } else if (verb == u"float") {
+        module()->lstCards()->setCurrentRow(rest.toInt());
+        module()->lstCardsDblClick();
+    } else if (verb == u"menu") {
+        choose(m_window.pmnuEditing(), rest);
+    } else if (verb == u"cardmenu") {
+        choose(module()->framCardDocked()->pmnuCard(), rest);
+    } else if (verb == u"password") {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog) {
+            print(QStringLiteral("NO DIALOG"));
+            return;
+        }
+        dialog->findChild<QLineEdit*>()->setText(rest);
+        dialog->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    } else if (verb == u"type") {
+        QTextEdit* editor = module()->framCardDocked()->redtCard();
+        editor->setFocus();
+        QTest::keyClicks(editor, rest);
+    } else if (verb == u"typefloat") {
+        TframCard* view = shownFloatingView();
+        if (!view) {
+            print(QStringLiteral("NO WINDOW"));
+            return;
+        }
+        QTest::keyClicks(view->redtCard(), rest);
+    } else if (verb == u"title") {
+        TframCard* view = module()->framCardDocked();
+        view->lblTitleDblClick();
+        auto* editor = view->findChild<QLineEdit*>(QStringLiteral("edtCardTitle"));
+        if (view->pnlEditTitle()->isHidden()) {
+            print(QStringLiteral("NO TITLE EDITOR"));
+            return;
+        }
+        editor->selectAll();
+        QTest::keyClicks(editor, rest);
+    } else if (verb == u"dump") {
+        dump();
+    } else if (verb == u"close") {
+        m_window.close();
+    } else if (verb == u"exit") {
+        print(QStringLiteral("EXIT"));
+        QCoreApplication::exit(0);
+    } else {
+        print(QStringLiteral("UNKNOWN STEP ") + step);
+    }
+}
+
+void ScriptRunner::dump()
+{
+    for (int i = 0; i < m_window.pgMain()->count(); ++i) {
+        TframModule* frame = m_window.moduleAt(i);
+        QStringList titles;
+        for (int c = 0; c < frame->cardCount(); ++c)
+            titles << frame->cardAt(c)->Title;
+        print(QStringLiteral("TAB %1 \"%2\" modified=%3 edit=%4 cards=%5")
+                  .arg(i)
+                  .arg(frame->Title)
+                  .arg(int(frame->Modified))
+                  .arg(int(frame->EditMode))
+                  .arg(titles.join(u'|')));
+    }
+    TframCard* docked = module()->framCardDocked();
+    print(QStringLiteral("DOCKED readonly=%1 text=%2")
+              .arg(int(docked->redtCard()->isReadOnly()))
+              .arg(oneLine(docked->redtCard()->toPlainText())));
+}
