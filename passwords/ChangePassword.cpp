@@ -37,7 +37,10 @@ TFrmChangePW::TFrmChangePW(QWidget* parent)
     PasswordForm::setUp(*this, {ui->edtOldPW, ui->edtNewPW, ui->edtConfirmPW},
                         {ui->Label1, ui->Label4, ui->lblOldPW, ui->Label2, ui->Label3});
     // OK decides for itself whether the dialog closes.
-    connect(ui->btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(ui->btnOK, &QPushButton::clicked, this, [this] {
+        if (m_dialogs)
+            m_dialogs->runCommand([this] { btnOKClick(); });
+    });
 }
 
 TFrmChangePW::~TFrmChangePW() = default;
@@ -97,6 +100,10 @@ void TFrmChangePW::btnOKClick()
         return;
     }
 
+    // The password is saved with the whole flipchart; one without a card
+    // would not be shown again, so that is the user's choice.
+    if (!Module->ConfirmSave())
+        return;
     const QString oldPassword = Module->Password;
     Module->Password = PasswordDigest(ui->edtNewPW->text());
     try {
