@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -177,15 +178,17 @@ void TFrmOrvaMain::FormShow()
             return;
         }
         m_dialogs.runCommand([this] { pgMainChange(); });
-        // Problems that cost no flipchart its tab are told once, together.
-        if (!m_loadProblems.isEmpty()) {
-            m_dialogs.message(MessageKind::Warning,
-                              QStringLiteral("Some flipcharts were opened, but could not be "
-                                             "repaired on disk:\n\n")
-                                  + m_loadProblems.join(u'\n'),
-                              MessageButtons::Ok);
-            m_loadProblems.clear();
-        }
+        // Problems that cost no flipchart its tab are told once, together,
+        // over the window they concern once it is on the screen.
+        if (!m_loadProblems.isEmpty())
+            QTimer::singleShot(0, this, [this] {
+                m_dialogs.message(MessageKind::Warning,
+                                  QStringLiteral("Some flipcharts were opened, but could not be "
+                                                 "repaired on disk:\n\n")
+                                      + m_loadProblems.join(u'\n'),
+                                  MessageButtons::Ok);
+                m_loadProblems.clear();
+            });
     }
     raise();
     activateWindow();
