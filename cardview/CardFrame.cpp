@@ -2,6 +2,7 @@
 
 #include "cardview/FloatingCard.h"
 #include "cardview/PictureBox.h"
+#include "pictures/ClipArtFolder.h"
 #include "pictures/PictureLoader.h"
 #include "platform/Colors.h"
 #include "platform/OrvaDialogs.h"
@@ -10,7 +11,6 @@
 #include "richtext/RtfReader.h"
 #include "ui_CardFrame.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QMenu>
@@ -311,19 +311,7 @@ void TframCard::cardTextChanged(TCard* changed)
 
 QString TframCard::clipArtPath(const QString& fileName) const
 {
-    // A bare name only: nothing outside the ClipArt directory is ever read.
-    if (fileName.isEmpty() || fileName.contains(u'/') || fileName.contains(u'\\')
-        || fileName == u"." || fileName == u"..")
-        return QString();
-    const QDir clipArt(Host->DataDirectory() + QStringLiteral("ClipArt"));
-    const QString exact = clipArt.filePath(fileName);
-    if (QFileInfo(exact).isFile())
-        return exact;
-    // The names were written where letter case does not count.
-    for (const QString& entry : clipArt.entryList(QDir::Files))
-        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
-            return clipArt.filePath(entry);
-    return exact;
+    return ClipArtFolder(Host->DataDirectory() + QStringLiteral("ClipArt")).pathOf(fileName);
 }
 
 void TframCard::showPicture()
