@@ -197,6 +197,11 @@ TCard* TframCard::card() const
     // the view before that card is freed, so the pointer is never stale.
     if (!m_card)
         return nullptr;
+#ifndef NDEBUG
+    // Touching the card makes one freed under the view a use-after-free that
+    // AddressSanitizer reports, rather than a silent comparison of addresses.
+    [[maybe_unused]] const volatile qsizetype touched = m_card->Title.size();
+#endif
     if (Host->cardAt(CardIndex) == m_card)
         return m_card;
     for (int i = 0; i < Host->cardCount(); ++i) {
