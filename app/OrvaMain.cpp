@@ -63,7 +63,7 @@ void TFrmOrvaMain::buildMenu()
     m_pmnuEditing->setObjectName(QStringLiteral("pmnuEditing"));
     connect(m_pmnuEditing, &QMenu::aboutToShow, this,
             [this] { m_dialogs.runCommand([this] { pmnuEditingPopup(); }); });
-    m_mnuFlipcharts = m_pmnuEditing->addMenu(QStringLiteral("ORVA FlipCharts"));
+    m_mnuFlipcharts = m_pmnuEditing->addMenu(QStringLiteral("ORVA &FlipCharts"));
     m_mnuFlipcharts->setObjectName(QStringLiteral("mnuFlipcharts"));
     m_mnuFlipcharts->menuAction()->setObjectName(QStringLiteral("mnuFlipcharts"));
     connect(m_mnuFlipcharts, &QMenu::aboutToShow, this, [this] { mnuFlipchartsClick(m_mnuFlipcharts); });
@@ -83,30 +83,30 @@ void TFrmOrvaMain::buildMenu()
         return menu;
     };
     separator("N1");
-    add(m_pmnuEditing, "mnuEditMode", QStringLiteral("Edit Mode"), &TFrmOrvaMain::mnuEditModeClick);
-    add(m_pmnuEditing, "mnuSaveChanges", QStringLiteral("Save Changes"), &TFrmOrvaMain::mnuSaveChangesClick);
-    add(m_pmnuEditing, "mnuCancelChanges", QStringLiteral("Cancel Changes"),
+    add(m_pmnuEditing, "mnuEditMode", QStringLiteral("&Edit Mode"), &TFrmOrvaMain::mnuEditModeClick);
+    add(m_pmnuEditing, "mnuSaveChanges", QStringLiteral("&Save Changes"), &TFrmOrvaMain::mnuSaveChangesClick);
+    add(m_pmnuEditing, "mnuCancelChanges", QStringLiteral("&Cancel Changes"),
         &TFrmOrvaMain::mnuCancelChangesClick);
     separator("N2");
-    add(m_pmnuEditing, "mnuUp", QStringLiteral("Move Up"), &TFrmOrvaMain::mnuUpClick);
-    add(m_pmnuEditing, "mnuDown", QStringLiteral("Move Down"), &TFrmOrvaMain::mnuDownClick);
-    add(m_pmnuEditing, "mnuAddCard", QStringLiteral("Add Card"), &TFrmOrvaMain::mnuAddCardClick);
-    add(m_pmnuEditing, "mnuDeleteCard", QStringLiteral("Delete Card"), &TFrmOrvaMain::mnuDeleteCardClick);
+    add(m_pmnuEditing, "mnuUp", QStringLiteral("Move &Up"), &TFrmOrvaMain::mnuUpClick);
+    add(m_pmnuEditing, "mnuDown", QStringLiteral("Move &Down"), &TFrmOrvaMain::mnuDownClick);
+    add(m_pmnuEditing, "mnuAddCard", QStringLiteral("&Add Card"), &TFrmOrvaMain::mnuAddCardClick);
+    add(m_pmnuEditing, "mnuDeleteCard", QStringLiteral("De&lete Card"), &TFrmOrvaMain::mnuDeleteCardClick);
     separator("N3");
-    QMenu* colour = submenu("mnuColorMenu", QStringLiteral("Background Color"));
-    add(colour, "mnuSelectBackgroundColour", QStringLiteral("Select Background Color"),
+    QMenu* colour = submenu("mnuColorMenu", QStringLiteral("&Background Color"));
+    add(colour, "mnuSelectBackgroundColour", QStringLiteral("&Select Background Color"),
         &TFrmOrvaMain::mnuSelectBackgroundColourClick);
-    add(colour, "mnuResetBackgroundColor", QStringLiteral("Reset to Default"),
+    add(colour, "mnuResetBackgroundColor", QStringLiteral("&Reset to Default"),
         &TFrmOrvaMain::mnuResetBackgroundColorClick);
-    QMenu* font = submenu("mnuFontMenu", QStringLiteral("Font"));
-    add(font, "mnuSelectFont", QStringLiteral("Select Font"), &TFrmOrvaMain::mnuSelectFontClick);
-    add(font, "mnuResetFont", QStringLiteral("Reset to Default"), &TFrmOrvaMain::mnuResetFontClick);
+    QMenu* font = submenu("mnuFontMenu", QStringLiteral("F&ont"));
+    add(font, "mnuSelectFont", QStringLiteral("&Select Font"), &TFrmOrvaMain::mnuSelectFontClick);
+    add(font, "mnuResetFont", QStringLiteral("&Reset to Default"), &TFrmOrvaMain::mnuResetFontClick);
     separator("N4");
-    add(m_pmnuEditing, "mnuChangePassword", QStringLiteral("Change Password"),
+    add(m_pmnuEditing, "mnuChangePassword", QStringLiteral("Change &Password"),
         &TFrmOrvaMain::mnuChangePasswordClick);
-    add(m_pmnuEditing, "mnuSetPassword", QStringLiteral("Set Password"), &TFrmOrvaMain::mnuSetPasswordClick);
+    add(m_pmnuEditing, "mnuSetPassword", QStringLiteral("Set &Password"), &TFrmOrvaMain::mnuSetPasswordClick);
     separator("N5");
-    add(m_pmnuEditing, "mnuAbout", QStringLiteral("About ORVA Vuzode"), &TFrmOrvaMain::mnuAboutClick);
+    add(m_pmnuEditing, "mnuAbout", QStringLiteral("About ORVA &Vuzode"), &TFrmOrvaMain::mnuAboutClick);
 }
 
 QAction* TFrmOrvaMain::menuItem(const QString& name) const
@@ -551,10 +551,16 @@ void TFrmOrvaMain::mnuSelectFontClick()
 {
     TframModule* module = CurrentModule();
     const ListFont& current = module->appearance().listFont;
-    const std::optional<QFont> chosen = m_dialogs.chooseFont(toQFont(current));
+    const QPalette palette = module->lstCards()->palette();
+    const std::optional<FontChoice> chosen =
+        m_dialogs.chooseFont(FontChoice{toQFont(current), Colors::toQColor(current.color, palette)});
     if (!chosen)
         return;
-    module->setListFont(fromQFont(*chosen, current.color));
+    // A colour left as it was keeps its number (a system colour stays one).
+    const TColor color = chosen->color == Colors::toQColor(current.color, palette)
+                             ? current.color
+                             : Colors::fromQColor(chosen->color);
+    module->setListFont(fromQFont(chosen->font, color));
     module->RepaintCardList();
     module->SetFontIsDefault(false);
 }

@@ -11,9 +11,12 @@
 #include "richtext/RtfReader.h"
 #include "ui_CardFrame.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QMenu>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QTextDocument>
 
@@ -55,11 +58,17 @@ TframCard::TframCard(QWidget* parent)
         title->setPalette(titlePalette);
     }
     // The title editor: the title's font in the window-text colour on yellow.
+    // The title bar's white is not the window-text colour, and a dark theme's
+    // light window text would not read on yellow: black then.
     ui->edtCardTitle->setFont(titleFont);
     QPalette editPalette = ui->pnlEditTitle->palette();
+    QColor editText = QApplication::palette().color(QPalette::WindowText);
+    if (editText.lightness() > 128)
+        editText = Qt::black;
     editPalette.setColor(QPalette::Window, Qt::yellow);
     editPalette.setColor(QPalette::Base, Qt::yellow);
-    editPalette.setColor(QPalette::Text, editPalette.color(QPalette::WindowText));
+    editPalette.setColor(QPalette::Text, editText);
+    editPalette.setColor(QPalette::WindowText, editText);
     ui->pnlEditTitle->setPalette(editPalette);
     ui->edtCardTitle->setPalette(editPalette);
     ui->pnlEditTitleLeftFiller->setAutoFillBackground(true);
@@ -76,14 +85,26 @@ TframCard::TframCard(QWidget* parent)
     ui->redtCard->setLineWrapMode(QTextEdit::WidgetWidth);
 
     buildMenu();
+    // A right-click anywhere on the view opens the card menu, never one of
+    // Qt's own (the title editor's, the scroll bars').
     for (QWidget* area : {static_cast<QWidget*>(ui->pnlCard), static_cast<QWidget*>(ui->lblTitle),
                           static_cast<QWidget*>(ui->redtCard), static_cast<QWidget*>(ui->imgCard),
-                          static_cast<QWidget*>(ui->pnlClipart)}) {
+                          static_cast<QWidget*>(ui->pnlClipart), static_cast<QWidget*>(ui->pnlEditTitle),
+                          static_cast<QWidget*>(ui->edtCardTitle),
+                          static_cast<QWidget*>(ui->redtCard->verticalScrollBar()),
+                          static_cast<QWidget*>(ui->redtCard->horizontalScrollBar())}) {
         area->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(area, &QWidget::customContextMenuRequested, this, [this, area](const QPoint& at) {
             m_pmnuCard->popup(area->mapToGlobal(at));
         });
     }
+    // Shift+F10, as on every desktop, opens it at the caret.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+    menuKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        const QRect caret = ui->redtCard->cursorRect();
+        m_pmnuCard->popup(ui->redtCard->viewport()->mapToGlobal(caret.bottomLeft()));
+    });
     ui->lblTitle->installEventFilter(this);
     ui->edtCardTitle->installEventFilter(this);
     ui->redtCard->installEventFilter(this);
@@ -110,9 +131,9 @@ void TframCard::buildMenu()
     auto separator = [this](const char* name) {
         m_pmnuCard->addSeparator()->setObjectName(QString::fromLatin1(name));
     };
-    add(m_pmnuCard, "mnuBold", QStringLiteral("Bold"), [](TframCard* v, QAction*) { v->mnuBoldClick(); });
-    add(m_pmnuCard, "mnuItalic", QStringLiteral("Italic"), [](TframCard* v, QAction*) { v->mnuItalicClick(); });
-    add(m_pmnuCard, "mnuUnderline", QStringLiteral("Underline"),
+    add(m_pmnuCard, "mnuBold", QStringLiteral("&Bold"), [](TframCard* v, QAction*) { v->mnuBoldClick(); });
+    add(m_pmnuCard, "mnuItalic", QStringLiteral("&Italic"), [](TframCard* v, QAction*) { v->mnuItalicClick(); });
+    add(m_pmnuCard, "mnuUnderline", QStringLiteral("&Underline"),
         [](TframCard* v, QAction*) { v->mnuUnderlineClick(); });
     separator("N1");
     QMenu* font = m_pmnuCard->addMenu(QStringLiteral("Font"));
@@ -120,27 +141,27 @@ void TframCard::buildMenu()
     add(font, "mnuFontTimes", QStringLiteral("Times New Roman"),
         [](TframCard* v, QAction* a) { v->mnuFontNameClick(a); });
     add(font, "mnuFontDialog", QStringLiteral("Dialog"), [](TframCard* v, QAction* a) { v->mnuFontNameClick(a); });
-    QMenu* size = m_pmnuCard->addMenu(QStringLiteral("Size"));
+    QMenu* size = m_pmnuCard->addMenu(QStringLiteral("&Size"));
     size->menuAction()->setObjectName(QStringLiteral("mnuSize"));
     for (const char* name : {"mnuSize10", "mnuSize12", "mnuSize14", "mnuSize18"})
         add(size, name, QString::fromLatin1(name).right(2), [](TframCard* v, QAction* a) { v->mnuSizeClick(a); });
-    add(m_pmnuCard, "mnuTextColour", QStringLiteral("Text Color"),
+    add(m_pmnuCard, "mnuTextColour", QStringLiteral("Text C&olor"),
         [](TframCard* v, QAction*) { v->mnuTextColourClick(); });
-    add(m_pmnuCard, "mnuCardColour", QStringLiteral("Background Color"),
+    add(m_pmnuCard, "mnuCardColour", QStringLiteral("Back&ground Color"),
         [](TframCard* v, QAction*) { v->mnuCardColourClick(); });
     separator("N2");
-    add(m_pmnuCard, "mnuCut", QStringLiteral("Cut"), [](TframCard* v, QAction*) { v->mnuCutClick(); });
-    add(m_pmnuCard, "mnuCopy", QStringLiteral("Copy"), [](TframCard* v, QAction*) { v->mnuCopyClick(); });
-    add(m_pmnuCard, "mnuPaste", QStringLiteral("Paste"), [](TframCard* v, QAction*) { v->mnuPasteClick(); });
+    add(m_pmnuCard, "mnuCut", QStringLiteral("Cu&t"), [](TframCard* v, QAction*) { v->mnuCutClick(); });
+    add(m_pmnuCard, "mnuCopy", QStringLiteral("&Copy"), [](TframCard* v, QAction*) { v->mnuCopyClick(); });
+    add(m_pmnuCard, "mnuPaste", QStringLiteral("&Paste"), [](TframCard* v, QAction*) { v->mnuPasteClick(); });
     separator("N3");
-    add(m_pmnuCard, "mnuRenameCard", QStringLiteral("Rename Card"),
+    add(m_pmnuCard, "mnuRenameCard", QStringLiteral("&Rename Card"),
         [](TframCard* v, QAction*) { v->mnuRenameCardClick(); });
-    add(m_pmnuCard, "mnuInsertImage", QStringLiteral("Insert Image"),
+    add(m_pmnuCard, "mnuInsertImage", QStringLiteral("Insert I&mage"),
         [](TframCard* v, QAction*) { v->mnuInsertImageClick(); });
-    add(m_pmnuCard, "mnuRemoveImage", QStringLiteral("Remove Image"),
+    add(m_pmnuCard, "mnuRemoveImage", QStringLiteral("R&emove Image"),
         [](TframCard* v, QAction*) { v->mnuRemoveImageClick(); });
     separator("N4");
-    add(m_pmnuCard, "mnuResetText", QStringLiteral("reset text"),
+    add(m_pmnuCard, "mnuResetText", QStringLiteral("reset te&xt"),
         [](TframCard* v, QAction*) { v->mnuResetTextClick(); });
 }
 
@@ -592,6 +613,9 @@ void TframCard::mnuInsertImageClick()
     request.title = QStringLiteral("Insert Image");
     request.initialDirectory = Host->DataDirectory() + QStringLiteral("ClipArt");
     request.filter = PictureFilter;
+    request.preview = [](const QString& path) {
+        return QFileInfo(path).isFile() ? PictureLoader::load(path, QSize(256, 256)).image : QImage();
+    };
     const std::optional<QString> chosen = Host->dialogs()->openFile(request);
     if (!chosen)
         return;

@@ -17,7 +17,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QShortcut>
 
 namespace {
 
@@ -60,6 +62,17 @@ void TframModule::ensureUi()
         if (m_popupMenu)
             m_popupMenu->popup(ui->lstCards->viewport()->mapToGlobal(at));
     });
+    // The keyboard's ways to the same: Shift+F10 opens the menu at the
+    // selected card, Enter opens the card's window as a double-click does.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), ui->lstCards);
+    menuKey->setContext(Qt::WidgetShortcut);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        if (!m_popupMenu)
+            return;
+        const QRect item = ui->lstCards->visualItemRect(ui->lstCards->currentItem());
+        m_popupMenu->popup(ui->lstCards->viewport()->mapToGlobal(item.isValid() ? item.bottomLeft() : QPoint()));
+    });
+    ui->lstCards->installEventFilter(this);
 }
 
 TframModule::~TframModule() = default;
@@ -119,6 +132,18 @@ void TframModule::selectCardQuietly(int index)
     }
     const QSignalBlocker quiet(ui->lstCards);
     ui->lstCards->setCurrentRow(index);
+}
+
+bool TframModule::eventFilter(QObject* watched, QEvent* event)
+{
+    if (ui && watched == ui->lstCards && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && ui->lstCards->currentRow() >= 0) {
+            lstCardsDblClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TframModule::showEvent(QShowEvent* event)

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -27,6 +28,15 @@ struct OpenFileRequest {
     QString fileName;         // the file-name field's initial text
     QString filter;           // "Description|pattern;pattern|Description|pattern"
     QString defaultExtension; // appended to a typed name without extension
+    // When given, the dialog previews the selected file with what this
+    // returns for it (a null image: nothing to show).
+    std::function<QImage(const QString& path)> preview;
+};
+
+// A font with the colour its text is drawn in.
+struct FontChoice {
+    QFont font;
+    QColor color;
 };
 
 class OrvaDialogs {
@@ -44,8 +54,9 @@ public:
     // The colour chosen, starting from initial, or nothing when the user cancelled.
     virtual std::optional<QColor> chooseColor(const QColor& initial) = 0;
 
-    // The font chosen, starting from initial, or nothing when the user cancelled.
-    virtual std::optional<QFont> chooseFont(const QFont& initial) = 0;
+    // The font and colour chosen, starting from initial, or nothing when the
+    // user cancelled.
+    virtual std::optional<FontChoice> chooseFont(const FontChoice& initial) = 0;
 
     // The program's report of an error: "ORVA Exception: " and the message in
     // a plain box with an OK button.

@@ -1,14 +1,34 @@
 #include "platform/QtDialogs.h"
 
+#include "platform/FontColorDialog.h"
+
+#include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
-#include <QFontDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+
+QWidget* QtDialogs::owner() const
+{
+    // The window the user works in, so that a box is never stacked under a
+    // dialog that is kept on top (the password dialogs are).
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return m_parent;
+}
 
 MessageAnswer QtDialogs::message(MessageKind kind, const QString& text, MessageButtons buttons)
 {
-    QMessageBox box(m_parent);
+    QWidget* parent = owner();
+    QMessageBox box(parent);
+    if (parent && parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setWindowTitle(titleFor(kind));
+    // Titles of cards and flipcharts are shown as written, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (kind) {
     case MessageKind::Warning:
@@ -59,29 +79,58 @@ QStringList QtDialogs::qtNameFilters(const QString& filter)
     QStringList filters;
     const QStringList parts = filter.split(u'|');
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns;
-        for (const QString& pattern : parts[i + 1].split(u';', Qt::SkipEmptyParts)) {
-            // Linux file systems tell "a.XML" from "a.xml"; the data directory does not.
-            patterns << pattern;
-            if (pattern.toUpper() != pattern)
-                patterns << pattern.toUpper();
-        }
-        filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(u' '));
+        // The description often names its patterns already ("JPEG (*.jpg)"):
+        // the dialog shows the patterns it really uses, once.
+        QString description = parts[i];
+        if (const qsizetype open = description.lastIndexOf(u'('); open > 0 && description.endsWith(u')'))
+            description = description.left(open).trimmed();
+        const QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
+        filters << QStringLiteral("%1 (%2)").arg(description, patterns.join(u' '));
     }
     return filters;
 }
 
 std::optional<QString> QtDialogs::openFile(const OpenFileRequest& request)
 {
-    QFileDialog dialog(m_parent, request.title, request.initialDirectory);
+    QFileDialog dialog(owner(), request.title, request.initialDirectory);
+    // Qt's own dialog: its name filters ignore letter case, as the data
+    // directory's names do, and it takes a preview.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters(qtNameFilters(request.filter));
     QString suffix = request.defaultExtension;
     suffix.remove(QStringLiteral("*")).remove(0, suffix.startsWith(u'.') ? 1 : 0);
     dialog.setDefaultSuffix(suffix);
-    if (!request.fileName.contains(u'*'))
-        dialog.selectFile(request.fileName);
+    dialog.selectFile(request.fileName);
+
+    if (request.preview) {
+        auto* preview = new QLabel(&dialog);
+        preview->setObjectName(QStringLiteral("preview"));
+        preview->setAlignment(Qt::AlignCenter);
+        preview->setFrameShape(QFrame::StyledPanel);
+        const int side = preview->fontMetrics().height() * 12;
+        preview->setFixedSize(side, side);
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+            grid->addWidget(preview, 1, grid->columnCount(), grid->rowCount() - 1, 1);
+        QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [&request, preview](const QString& path) {
+            QImage image;
+            try {
+                image = request.preview(path);
+            } catch (const std::exception&) {
+                // A file that is no picture simply shows none.
+            }
+            const qreal scale = preview->devicePixelRatioF();
+            if (image.isNull()) {
+                preview->setPixmap(QPixmap());
+                return;
+            }
+            QPixmap shown = QPixmap::fromImage(image.scaled(preview->size() * scale, Qt::KeepAspectRatio,
+                                                            Qt::SmoothTransformation));
+            shown.setDevicePixelRatio(scale);
+            preview->setPixmap(shown);
+        });
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
@@ -89,13 +138,14 @@ std::optional<QString> QtDialogs::openFile(const OpenFileRequest& request)
 
 std::optional<QColor> QtDialogs::chooseColor(const QColor& initial)
 {
-    const QColor chosen = QColorDialog::getColor(initial, m_parent);
+    const QColor chosen = QColorDialog::getColor(initial, owner());
     return chosen.isValid() ? std::optional<QColor>(chosen) : std::nullopt;
 }
 
-std::optional<QFont> QtDialogs::chooseFont(const QFont& initial)
+std::optional<FontChoice> QtDialogs::chooseFont(const FontChoice& initial)
 {
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, initial, m_parent);
-    return ok ? std::optional<QFont>(chosen) : std::nullopt;
+    FontColorDialog dialog(initial.font, initial.color, owner());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return FontChoice{dialog.selectedFont(), dialog.selectedColor()};
 }

@@ -17,12 +17,15 @@ public:
     MessageAnswer message(MessageKind kind, const QString& text, MessageButtons buttons) override;
     std::optional<QString> openFile(const OpenFileRequest& request) override;
     std::optional<QColor> chooseColor(const QColor& initial) override;
-    std::optional<QFont> chooseFont(const QFont& initial) override;
+    std::optional<FontChoice> chooseFont(const FontChoice& initial) override;
 
     // "Description|*.a;*.b|Other|*.c" in the form Qt's file dialog takes,
     // "Description (*.a *.b)", one entry per line.
     static QStringList qtNameFilters(const QString& filter);
 
 private:
+    // The window a dialog belongs to: the one the user works in.
+    QWidget* owner() const;
+
     QWidget* m_parent;
 };

@@ -30,7 +30,7 @@ std::optional<QColor> ScriptedDialogs::chooseColor(const QColor& initial)
     return colorAnswers.isEmpty() ? std::nullopt : colorAnswers.dequeue();
 }
 
-std::optional<QFont> ScriptedDialogs::chooseFont(const QFont& initial)
+std::optional<FontChoice> ScriptedDialogs::chooseFont(const FontChoice& initial)
 {
     fontRequests.append(initial);
     return fontAnswers.isEmpty() ? std::nullopt : fontAnswers.dequeue();

@@ -24,11 +24,11 @@ public:
     QQueue<std::optional<QString>> openFileAnswers;
     QList<QColor> colorRequests;
     QQueue<std::optional<QColor>> colorAnswers;
-    QList<QFont> fontRequests;
-    QQueue<std::optional<QFont>> fontAnswers;
+    QList<FontChoice> fontRequests;
+    QQueue<std::optional<FontChoice>> fontAnswers;
 
     MessageAnswer message(MessageKind kind, const QString& text, MessageButtons buttons) override;
     std::optional<QString> openFile(const OpenFileRequest& request) override;
     std::optional<QColor> chooseColor(const QColor& initial) override;
-    std::optional<QFont> chooseFont(const QFont& initial) override;
+    std::optional<FontChoice> chooseFont(const FontChoice& initial) override;
 };

@@ -142,7 +142,7 @@ void tst_Commands::menuOffersByState()
         shown << (action->isEnabled() ? name : u'!' + name);
     }
     QCOMPARE(shown.join(u' '), expected);
-    QCOMPARE(m_window->menuItem(QStringLiteral("mnuAbout"))->text(), QStringLiteral("About ORVA Vuzode"));
+    QCOMPARE(m_window->menuItem(QStringLiteral("mnuAbout"))->text(), QStringLiteral("About ORVA &Vuzode"));
 }
 
 void tst_Commands::movesAddAndDelete()
@@ -252,9 +252,9 @@ void tst_Commands::appearanceCommands()
     QFont chosen(QStringLiteral("Arial"));
     chosen.setPointSize(15);
     chosen.setItalic(true);
-    m_dialogs.fontAnswers.enqueue(chosen);
+    m_dialogs.fontAnswers.enqueue(FontChoice{chosen, QColor(0, 0, 255)});
     m_window->mnuSelectFontClick();
-    QCOMPARE(m_dialogs.fontRequests.at(0).pointSize(), 13);
+    QCOMPARE(m_dialogs.fontRequests.at(0).font.pointSize(), 13);
     m_window->mnuSaveChangesClick();
     FlipchartData saved = FlipchartData::readFile(path("a.xml"));
     QCOMPARE(saved.Appearance.listColor, 255);
@@ -262,6 +262,7 @@ void tst_Commands::appearanceCommands()
     QCOMPARE(saved.Appearance.listFont.name, QFont(QStringLiteral("Arial")).family());
     QCOMPARE(saved.Appearance.listFont.size, 15);
     QVERIFY(saved.Appearance.listFont.italic);
+    QCOMPARE(saved.Appearance.listFont.color, 0xFF0000); // blue, as the format packs it
 
     // Reset the font only: the background colour stays as it was.
     startEditing();

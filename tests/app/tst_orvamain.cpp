@@ -75,7 +75,7 @@ void tst_OrvaMain::captionAndMenu()
     QCOMPARE(window.pgMain()->objectName(), QStringLiteral("pgMain"));
     QCOMPARE(window.pgMain()->count(), 0);
     QCOMPARE(window.pmnuEditing()->objectName(), QStringLiteral("pmnuEditing"));
-    QCOMPARE(window.mnuFlipcharts()->title(), QStringLiteral("ORVA FlipCharts"));
+    QCOMPARE(window.mnuFlipcharts()->title().remove(u'&'), QStringLiteral("ORVA FlipCharts"));
     QVERIFY(window.pmnuEditing()->actions().contains(window.mnuFlipcharts()->menuAction()));
     QVERIFY(dialogs.messages.isEmpty());
 }
@@ -207,9 +207,12 @@ void tst_OrvaMain::qtMessageBox()
 void tst_OrvaMain::qtNameFilters()
 {
     QCOMPARE(QtDialogs::qtNameFilters(QStringLiteral("ORVA Data Files|*.xml")),
-             QStringList{QStringLiteral("ORVA Data Files (*.xml *.XML)")});
+             QStringList{QStringLiteral("ORVA Data Files (*.xml)")});
     QCOMPARE(QtDialogs::qtNameFilters(QStringLiteral("Pictures|*.gif;*.jpg|All|*")),
-             (QStringList{QStringLiteral("Pictures (*.gif *.GIF *.jpg *.JPG)"), QStringLiteral("All (*)")}));
+             (QStringList{QStringLiteral("Pictures (*.gif *.jpg)"), QStringLiteral("All (*)")}));
+    // A description that names patterns shows the ones really used, once.
+    QCOMPARE(QtDialogs::qtNameFilters(QStringLiteral("All (*.jpg;*.ico)|*.jpg|JPEG Image File (*.jpg)|*.jpg")),
+             (QStringList{QStringLiteral("All (*.jpg)"), QStringLiteral("JPEG Image File (*.jpg)")}));
 }
 
 int main(int argc, char* argv[])

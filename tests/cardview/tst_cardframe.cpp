@@ -143,12 +143,12 @@ void tst_CardFrame::menusInViewAndEditMode()
     docked()->SetEditMode(true);
     QCOMPARE(docked()->menuItem(item)->isVisible(), inEdit);
     QVERIFY(!docked()->redtCard()->isReadOnly());
-    // Captions, as a user reads them.
+    // Captions, as a user reads them (an access key's "&" is not read).
     const QHash<QString, QString> captions{{"mnuBold", "Bold"}, {"mnuTextColour", "Text Color"},
                                            {"mnuCardColour", "Background Color"}, {"mnuResetText", "reset text"},
                                            {"mnuRemoveImage", "Remove Image"}};
     if (captions.contains(item))
-        QCOMPARE(docked()->menuItem(item)->text(), captions[item]);
+        QCOMPARE(docked()->menuItem(item)->text().remove(u'&'), captions[item]);
 }
 
 void tst_CardFrame::plainTextBecomesRtfQuietly()
