@@ -38,7 +38,7 @@ TFrmAbout::TFrmAbout(QWidget* parent)
     // An open About box does not keep the program running once the main
     // window has closed.
     setAttribute(Qt::WA_QuitOnClose, false);
-    setFixedSize(354, 147);
+    setFixedSize(354, 147); // grown by fitLabels when a text needs it
     setFont(pixelFont(11));
 
     QPalette white = palette();
@@ -75,7 +75,7 @@ TCEVersionInfo* TFrmAbout::CEVersionInfo1() const
 void TFrmAbout::showAbout(const QString& mainWindowCaption, const QWidget* mainWindow)
 {
     ui->lblOrva->setText(mainWindowCaption);
-    ui->lblOrva->adjustSize();
+    fitLabels();
     if (!mainWindow)
         mainWindow = QApplication::activeWindow();
     if (!isVisible() && mainWindow && mainWindow != this) {
@@ -92,6 +92,25 @@ void TFrmAbout::showAbout(const QString& mainWindowCaption, const QWidget* mainW
 void TFrmAbout::FormCreate()
 {
     ui->lblBuild->setText(QStringLiteral("Build ") + m_CEVersionInfo1->FileVersion);
+    fitLabels();
+}
+
+// Every label gets the room its text needs in the fonts this machine has
+// (the box was drawn for narrower ones): the build number keeps its place in
+// the bottom-right corner, and the box grows rather than clip a text.
+void TFrmAbout::fitLabels()
+{
+    ui->lblOrva->adjustSize();
+    ui->Label1->adjustSize();
+    const QSize build = ui->lblBuild->sizeHint().expandedTo(QSize(75, 13));
+    const int margin = 4;
+    QSize box(354, 147);
+    for (const QLabel* label : {ui->lblOrva, ui->Label1})
+        box = box.expandedTo(QSize(label->geometry().right() + 1 + margin, label->geometry().bottom() + 1 + margin));
+    box = box.expandedTo(QSize(ui->Label1->x() + build.width() + 9, 0));
+    setFixedSize(box);
+    ui->lblBuild->setGeometry(box.width() - 9 - build.width(), box.height() - 5 - build.height(), build.width(),
+                              build.height());
 }
 
 void TFrmAbout::btnOKClick()

@@ -32,6 +32,7 @@ private:
     void FormCreate();
     void btnOKClick();
     void loadLogo();
+    void fitLabels();
 
     std::unique_ptr<Ui::TFrmAbout> ui;
     TCEVersionInfo* m_CEVersionInfo1;

@@ -29,10 +29,13 @@ QByteArray trimmed(const QByteArray& text)
 
 std::optional<QString> sectionNameOf(const QByteArray& line)
 {
+    // The name runs up to the first "]"; what follows it (a comment, say)
+    // is not part of the header, as the profile API reads it.
     const QByteArray t = trimmed(line);
-    if (t.size() < 2 || !t.startsWith('[') || !t.endsWith(']'))
+    const qsizetype close = t.indexOf(']');
+    if (!t.startsWith('[') || close < 0)
         return std::nullopt;
-    return QString::fromUtf8(trimmed(t.mid(1, t.size() - 2)));
+    return QString::fromUtf8(trimmed(t.mid(1, close - 1)));
 }
 
 // The key as written in the file; nothing for comments and lines without "=".

@@ -117,7 +117,8 @@ private slots:
         QTest::newRow("lblOrva") << "lblOrva" << QRect(117, 12, 0, 0);
         QTest::newRow("Label1") << "Label1" << QRect(117, 37, 0, 0);
         QTest::newRow("btnOK") << "btnOK" << QRect(140, 109, 74, 25);
-        QTest::newRow("lblBuild") << "lblBuild" << QRect(270, 129, 75, 13);
+        // Anchored at its bottom-right corner, as wide and high as its text needs.
+        QTest::newRow("lblBuild") << "lblBuild" << QRect(QPoint(0, 0), QPoint(344, 141));
     }
 
     void controlGeometry()
@@ -128,7 +129,11 @@ private slots:
         box.showAbout(QStringLiteral("ORVA Vuzode v3.1"));
         auto* control = box.findChild<QWidget*>(name);
         QVERIFY(control);
-        if (geometry.isEmpty()) {
+        if (geometry.topLeft().isNull()) {
+            QCOMPARE(control->geometry().bottomRight(), geometry.bottomRight());
+            QVERIFY(control->width() >= control->sizeHint().width());
+            QVERIFY(control->height() >= control->sizeHint().height());
+        } else if (geometry.isEmpty()) {
             QCOMPARE(control->pos(), geometry.topLeft());
             // Sized to its text: nothing is cut off.
             QVERIFY(control->width() >= control->sizeHint().width());

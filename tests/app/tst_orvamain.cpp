@@ -10,7 +10,11 @@
 #include "platform/ScriptedDialogs.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTabWidget>
@@ -58,6 +62,8 @@ private slots:
     void qtMessageBox_data();
     void qtMessageBox();
     void qtNameFilters();
+    void qtBoxesBelongToTheWindowInUse();
+    void qtOpenFileDialog();
 
 private:
     QTemporaryDir m_programDir;
@@ -183,6 +189,7 @@ void tst_OrvaMain::qtMessageBox()
     QString seenTitle;
     QString seenText;
     int seenIcon = -2;
+    Qt::TextFormat seenFormat = Qt::AutoText;
     QTimer::singleShot(0, this, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
@@ -190,18 +197,71 @@ void tst_OrvaMain::qtMessageBox()
         seenTitle = box->windowTitle();
         seenText = box->text();
         seenIcon = box->icon();
+        seenFormat = box->textFormat();
         if (press < 0)
             QTest::keyClick(box, Qt::Key_Escape);
         else
             box->button(QMessageBox::StandardButton(press))->click();
     });
     QtDialogs dialogs;
-    const MessageAnswer result =
-        dialogs.message(MessageKind(kind), QStringLiteral("Text of the box"), MessageButtons(buttons));
+    // Titles in messages are shown as written, never read as markup.
+    const QString text = QStringLiteral("Delete card: <b>Bold card</b>?");
+    const MessageAnswer result = dialogs.message(MessageKind(kind), text, MessageButtons(buttons));
     QCOMPARE(int(result), answer);
     QCOMPARE(seenTitle, title);
-    QCOMPARE(seenText, QStringLiteral("Text of the box"));
+    QCOMPARE(seenText, text);
     QCOMPARE(seenIcon, icon);
+    QCOMPARE(seenFormat, Qt::PlainText);
+}
+
+void tst_OrvaMain::qtBoxesBelongToTheWindowInUse()
+{
+    // A dialog kept on top, as the password dialogs are: a box it raises
+    // must be its own, kept on top as well, or it would open underneath.
+    QDialog onTop(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
+    QtDialogs dialogs;
+    QWidget* seenParent = nullptr;
+    bool seenOnTop = false;
+    QTimer::singleShot(0, &onTop, [&] {
+        QTimer::singleShot(0, &onTop, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                seenParent = box->parentWidget();
+                seenOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                box->button(QMessageBox::Ok)->click();
+            }
+            onTop.reject();
+        });
+        dialogs.message(MessageKind::Error, QStringLiteral("Old Password is Invalid"), MessageButtons::Ok);
+    });
+    onTop.exec();
+    QCOMPARE(seenParent, &onTop);
+    QVERIFY(seenOnTop);
+}
+
+void tst_OrvaMain::qtOpenFileDialog()
+{
+    OpenFileRequest request;
+    request.title = QStringLiteral("Select a flipchart");
+    request.fileName = QStringLiteral("*.xml");
+    request.filter = QStringLiteral("ORVA Data Files|*.xml");
+    QString seenName;
+    QStringList seenFilters;
+    bool seenPreview = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            seenName = name->text();
+        seenFilters = dialog->nameFilters();
+        seenPreview = dialog->findChild<QLabel*>(QStringLiteral("preview")) != nullptr;
+        dialog->reject();
+    });
+    QtDialogs dialogs;
+    QVERIFY(!dialogs.openFile(request));
+    QCOMPARE(seenName, QStringLiteral("*.xml"));
+    QCOMPARE(seenFilters, QStringList{QStringLiteral("ORVA Data Files (*.xml)")});
+    QVERIFY(!seenPreview); // only when asked for
 }
 
 void tst_OrvaMain::qtNameFilters()

@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -92,6 +94,11 @@ private slots:
     void removeImageAsks_data();
     void removeImageAsks();
     void floatingWindowsAreReusedAndFollowTheFlipchart();
+    void aLongTitleWidensNothing();
+    void titleEditorReadsOnYellow();
+    void rightClickAnywhereOpensTheCardMenu_data();
+    void rightClickAnywhereOpensTheCardMenu();
+    void keyboardReachesMenusAndWindows();
 
 private:
     TframModule* module() const { return m_window->CurrentModule(); }
@@ -498,6 +505,75 @@ void tst_CardFrame::floatingWindowsAreReusedAndFollowTheFlipchart()
     // A re-read hides the windows of the cards it replaces.
     QVERIFY(module()->ReadFlipchart());
     QVERIFY(!window->isVisible());
+}
+
+void tst_CardFrame::aLongTitleWidensNothing()
+{
+    const int listWidth = module()->lstCards()->width();
+    const QSize windowSize = m_window->size();
+    const QString longTitle = QStringLiteral("A card title far too long to fit beside the list, "
+                                             "longer than any window is wide");
+    module()->cardAt(0)->Title = longTitle;
+    m_window->ShowCard(false);
+    QCoreApplication::processEvents();
+    QCOMPARE(docked()->lblTitle()->text(), longTitle); // the whole title, shown elided
+    QCOMPARE(module()->lstCards()->width(), listWidth);
+    QCOMPARE(m_window->size(), windowSize);
+    QVERIFY(docked()->minimumSizeHint().width() < 200);
+}
+
+void tst_CardFrame::titleEditorReadsOnYellow()
+{
+    auto* editor = docked()->findChild<QLineEdit*>(QStringLiteral("edtCardTitle"));
+    QCOMPARE(editor->palette().color(QPalette::Base), QColor(Qt::yellow));
+    const QColor text = editor->palette().color(QPalette::Text);
+    QVERIFY2(text.lightness() <= 128, qPrintable(text.name())); // never the title bar's white
+}
+
+void tst_CardFrame::rightClickAnywhereOpensTheCardMenu_data()
+{
+    QTest::addColumn<QString>("area");
+    QTest::newRow("title editor") << "edtCardTitle";
+    QTest::newRow("scroll bar") << "scrollbar";
+}
+
+void tst_CardFrame::rightClickAnywhereOpensTheCardMenu()
+{
+    QFETCH(QString, area);
+    QWidget* target = area == u"scrollbar"
+                          ? static_cast<QWidget*>(docked()->redtCard()->verticalScrollBar())
+                          : docked()->findChild<QWidget*>(area);
+    QVERIFY(target);
+    QCOMPARE(target->contextMenuPolicy(), Qt::CustomContextMenu);
+    QSignalSpy opened(docked()->pmnuCard(), &QMenu::aboutToShow);
+    emit target->customContextMenuRequested(QPoint(1, 1));
+    QCOMPARE(opened.count(), 1);
+    docked()->pmnuCard()->hide();
+}
+
+void tst_CardFrame::keyboardReachesMenusAndWindows()
+{
+    QListWidget* list = module()->lstCards();
+    list->setFocus();
+    list->setCurrentRow(1);
+    QSignalSpy listMenu(m_window->pmnuEditing(), &QMenu::aboutToShow);
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    QCOMPARE(listMenu.count(), 1);
+    m_window->pmnuEditing()->hide();
+
+    // Enter opens the card's own window, as a double-click does.
+    QTest::keyClick(list, Qt::Key_Return);
+    TFrmFloatingCard* window = module()->cardAt(1)->FloatingWindow;
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->windowFlags().testFlag(Qt::Tool)); // an ordinary window
+    window->close();
+
+    QSignalSpy cardMenu(docked()->pmnuCard(), &QMenu::aboutToShow);
+    docked()->redtCard()->setFocus();
+    QTest::keyClick(docked()->redtCard(), Qt::Key_F10, Qt::ShiftModifier);
+    QCOMPARE(cardMenu.count(), 1);
+    docked()->pmnuCard()->hide();
 }
 
 int main(int argc, char* argv[])

@@ -93,6 +93,8 @@ void TestIniFile::read_data()
     QTest::newRow("blank value") << QByteArray("[S]\nKey=  \t\n") << "S" << "Key" << "";
     QTest::newRow("empty quotes") << QByteArray("[S]\nKey=\"\"\n") << "S" << "Key" << "";
     QTest::newRow("missing key") << QByteArray("[S]\nOther=1\n") << "S" << "Key" << def;
+    QTest::newRow("header with a comment after it") << QByteArray("[Main]  ; settings\nKey=value\n") << "Main"
+                                                   << "Key" << "value";
     QTest::newRow("missing section") << QByteArray("[T]\nKey=1\n") << "S" << "Key" << def;
     QTest::newRow("empty file") << QByteArray() << "S" << "Key" << def;
     QTest::newRow("key before any section") << QByteArray("Key=1\n[S]\n") << "S" << "Key" << def;
