@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QMessageBox>
 
+#include <algorithm>
+
 QWidget* QtDialogs::owner() const
 {
     // The window the user works in, so that a box is never stacked under a
@@ -20,11 +22,19 @@ QWidget* QtDialogs::owner() const
     return m_parent;
 }
 
+bool QtDialogs::anyWindowKeptOnTop()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+        return window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    });
+}
+
 MessageAnswer QtDialogs::message(MessageKind kind, const QString& text, MessageButtons buttons)
 {
-    QWidget* parent = owner();
-    QMessageBox box(parent);
-    if (parent && parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+    QMessageBox box(owner());
+    // A window kept on top elsewhere (the About box, say) must not cover it.
+    if (anyWindowKeptOnTop())
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setWindowTitle(titleFor(kind));
     // Titles of cards and flipcharts are shown as written, never as markup.

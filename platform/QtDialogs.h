@@ -26,6 +26,7 @@ public:
 private:
     // The window a dialog belongs to: the one the user works in.
     QWidget* owner() const;
+    static bool anyWindowKeptOnTop();
 
     QWidget* m_parent;
 };
