@@ -3,9 +3,11 @@
 #include "cardview/CardFrame.h"
 #include "ui_FloatingCard.h"
 
-#include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
 
 TFrmFloatingCard::TFrmFloatingCard(QWidget* parent)
     // An ordinary window, placed by the window system the first time and not
@@ -29,17 +31,26 @@ TframCard* TFrmFloatingCard::framCard1() const
     return ui->framCard1;
 }
 
-void TFrmFloatingCard::closeEvent(QCloseEvent* event)
+void TFrmFloatingCard::hideEvent(QHideEvent* event)
 {
     // The place the user left the window in is where it comes back.
-    m_lastGeometry = geometry();
-    QWidget::closeEvent(event);
+    if (!event->spontaneous())
+        m_placement = frameGeometry();
+    QWidget::hideEvent(event);
 }
 
 void TFrmFloatingCard::showEvent(QShowEvent* event)
 {
-    if (m_lastGeometry.isValid())
-        setGeometry(onScreen(m_lastGeometry));
+    // Set before the window is mapped, and set even when Qt believes the
+    // window is already there: a window that asks for no place of its own is
+    // placed anew by the window manager each time it is mapped.
+    if (!event->spontaneous() && m_placement.isValid()) {
+        const QRect place = onScreen(m_placement);
+        if (QWindow* window = windowHandle())
+            window->setFramePosition(place.topLeft());
+        else
+            move(place.topLeft());
+    }
     QWidget::showEvent(event);
 }
 
@@ -53,8 +64,7 @@ QRect TFrmFloatingCard::onScreen(QRect wanted) const
     if (!screen)
         return wanted;
     const QRect available = screen->availableGeometry();
-    wanted.setSize(wanted.size().boundedTo(available.size()));
-    wanted.moveLeft(qBound(available.left(), wanted.left(), available.right() - wanted.width() + 1));
-    wanted.moveTop(qBound(available.top(), wanted.top(), available.bottom() - wanted.height() + 1));
+    wanted.moveLeft(qMax(available.left(), qMin(wanted.left(), available.right() + 1 - wanted.width())));
+    wanted.moveTop(qMax(available.top(), qMin(wanted.top(), available.bottom() + 1 - wanted.height())));
     return wanted;
 }

@@ -21,12 +21,12 @@ public:
     TframCard* framCard1() const;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     QRect onScreen(QRect wanted) const;
 
     std::unique_ptr<Ui::TFrmFloatingCard> ui;
-    QRect m_lastGeometry; // where the user left it when it was closed
+    QRect m_placement; // its frame where the user left it when it was closed
 };

@@ -123,6 +123,8 @@ std::optional<QString> QtDialogs::openFile(const OpenFileRequest& request)
         preview->setFixedSize(side, side);
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
             grid->addWidget(preview, 1, grid->columnCount(), grid->rowCount() - 1, 1);
+        // The file list keeps its room beside the preview.
+        dialog.resize(dialog.sizeHint().width() + side, dialog.sizeHint().height());
         QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [&request, preview](const QString& path) {
             QImage image;
             try {
