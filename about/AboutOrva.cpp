@@ -123,8 +123,12 @@ void TFrmAbout::btnOKClick()
 void TFrmAbout::loadLogo()
 {
     try {
-        const Picture logo = PictureLoader::load(QStringLiteral(":/forms/about.jpg"), ui->Image1->size());
-        ui->Image1->setPixmap(QPixmap::fromImage(logo.image));
+        // Decoded for the screen's pixels, so that it stays crisp when scaled.
+        const qreal scale = devicePixelRatioF();
+        const Picture logo = PictureLoader::load(QStringLiteral(":/forms/about.jpg"), ui->Image1->size() * scale);
+        QPixmap shown = QPixmap::fromImage(logo.image);
+        shown.setDevicePixelRatio(qMax<qreal>(1.0, qreal(logo.image.height()) / ui->Image1->height()));
+        ui->Image1->setPixmap(shown);
     } catch (const OrvaError&) {
         // A box without its logo is better than a program that does not start.
     }

@@ -156,8 +156,13 @@ void TFrmOrvaMain::showEvent(QShowEvent* event)
     if (!m_centred && !event->spontaneous()) {
         m_centred = true;
         if (const QScreen* screen = this->screen()) {
+            // Never larger than the screen (a small one, or a large scale
+            // factor): the title bar and the borders stay within reach.
+            const QRect available = screen->availableGeometry();
+            const QSize decoration = frameGeometry().size() - size();
+            resize(size().boundedTo(available.size() - decoration - QSize(0, 32)));
             QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
+            frame.moveCenter(available.center());
             move(frame.topLeft());
         }
     }
