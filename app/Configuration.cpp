@@ -10,9 +10,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#ifndef ORVA_INSTALLED_DATA_DIR
-#define ORVA_INSTALLED_DATA_DIR "../share/orva-vuzode"
-#endif
+// ORVA_INSTALLED_DATA_DIR, from the build: the installed shared files relative
+// to the installed program's directory.
 
 namespace {
 const QString UserFolderName = QStringLiteral("OrvaVuzode");
