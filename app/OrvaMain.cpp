@@ -137,7 +137,7 @@ void TFrmOrvaMain::FormCreate(OrvaApplication* application)
         m_application->setExceptionHandler(
             [this](const QString& message) { HandleException(message); });
     setWindowTitle(ApplicationTitle + QStringLiteral(" v3.1"));
-    EditModeFileFound = QFileInfo::exists(AppDirectory() + QStringLiteral("editmode_on.txt"));
+    EditModeFileFound = QFileInfo::exists(m_configuration.editModeMarkerPath());
     m_configurationAccepted = ReadConfiguration();
 }
 

@@ -31,9 +31,9 @@ class TFrmOrvaMain : public QWidget {
     Q_OBJECT
 
 public:
-    // programFilePath is the running executable (the INI file, the marker file
-    // and the default data directory are beside it). application, when given,
-    // gets the exception report installed.
+    // programFilePath is the running executable; OrvaConfiguration finds the
+    // INI file, the marker file and the default data directory from it.
+    // application, when given, gets the exception report installed.
     TFrmOrvaMain(OrvaDialogs& dialogs, const QString& programFilePath,
                  OrvaApplication* application = nullptr, QWidget* parent = nullptr);
     ~TFrmOrvaMain() override;

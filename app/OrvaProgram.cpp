@@ -11,6 +11,22 @@
 
 #include <QIcon>
 
+namespace {
+
+// The program icon in every size it is drawn in, so that title bars, task
+// switchers and 200 % screens each get a pixmap made for them rather than a
+// scaled one.
+QIcon programIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/" ORVA_APP_ID ".png").arg(size),
+                     QSize(size, size));
+    return icon;
+}
+
+} // namespace
+
 int runOrvaProgram(int& argc, char** argv, const OrvaProgramHooks& hooks)
 {
     // A second instance ends at once, silently. A lock that cannot be tried at
@@ -21,8 +37,11 @@ int runOrvaProgram(int& argc, char** argv, const OrvaProgramHooks& hooks)
 
     OrvaApplication application(argc, argv);
     application.setApplicationName(ApplicationTitle);
+    // The desktop entry's name: Wayland compositors find the icon and the menu entry by it.
+    application.setDesktopFileName(QStringLiteral(ORVA_APP_ID));
     Q_INIT_RESOURCE(resources); // the forms' pictures live in a static library
-    application.setWindowIcon(QIcon(QStringLiteral(":/forms/orva.png")));
+    Q_INIT_RESOURCE(icons);
+    application.setWindowIcon(programIcon());
 
     QtDialogs qtDialogs;
     OrvaDialogs& dialogs = hooks.dialogs ? *hooks.dialogs : qtDialogs;

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running, testing and benchmarking need.
+# Installs every Debian package that building, running, testing, benchmarking
+# and packaging need (the desktop-file and metainfo validators run as tests;
+# dpkg-dev's dpkg-shlibdeps finds the package's dependencies).
 # Idempotent: when everything is present it only runs dpkg-query and returns.
 set -euo pipefail
 
@@ -8,6 +10,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libpugixml-dev libjpeg62-turbo-dev libgif-dev
     libbenchmark-dev
+    desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

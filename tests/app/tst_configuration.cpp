@@ -1,5 +1,6 @@
-// Where the flipcharts are: run modes, the prompt for a data directory, and
-// remembering a picked directory in the INI file.
+// Where the flipcharts are: run modes, the prompt for a data directory,
+// remembering a picked directory in the INI file, and the user's folders that
+// an installed program uses instead of its own directory.
 
 #include "app/Configuration.h"
 #include "platform/OrvaError.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 namespace {
 
@@ -33,6 +35,32 @@ struct Machine {
     QString iniPath() const { return appDir + QStringLiteral("OrvaVuzode.ini"); }
 };
 
+// An installation: the program in usr/bin, its shared files in
+// usr/share/orva-vuzode with a samples folder, and a user's home.
+struct Installation {
+    QTemporaryDir root;
+    QString bin;
+    QString share;
+    QString configHome;
+    QString dataHome;
+
+    Installation()
+    {
+        bin = root.filePath(QStringLiteral("usr/bin/"));
+        share = root.filePath(QStringLiteral("usr/share/orva-vuzode/"));
+        configHome = root.filePath(QStringLiteral("home/.config"));
+        dataHome = root.filePath(QStringLiteral("home/.local/share"));
+        QDir().mkpath(bin);
+        QDir().mkpath(share + QStringLiteral("samples/ClipArt"));
+        TestFiles::write(share + QStringLiteral("samples/Welcome.xml"), "<efc/>");
+        TestFiles::write(share + QStringLiteral("samples/ClipArt/cup.bmp"), "BM");
+    }
+    QString programPath() const { return bin + QStringLiteral("OrvaVuzode"); }
+    QString userConfigDir() const { return configHome + QStringLiteral("/OrvaVuzode/"); }
+    QString userDataDir() const { return dataHome + QStringLiteral("/OrvaVuzode/"); }
+    OrvaUserPlaces places() const { return {share, configHome, dataHome}; }
+};
+
 } // namespace
 
 class tst_Configuration : public QObject {
@@ -49,6 +77,11 @@ private slots:
     void rememberNeverWritesInDefaultMode();
     void rememberFailureRaises();
     void iniFileIsNamedAfterTheProgram();
+    void installedOrBesideTheProgram_data();
+    void installedOrBesideTheProgram();
+    void firstStartFillsTheUsersDataDirectoryOnce();
+    void installedWorkstationModeUsesTheUsersIniFile();
+    void userPlacesFollowTheEnvironment();
 };
 
 void tst_Configuration::runMode_data()
@@ -231,6 +264,128 @@ void tst_Configuration::iniFileIsNamedAfterTheProgram()
              QStringLiteral("/opt/orva/orva.v2.ini"));
     QCOMPARE(OrvaConfiguration(dialogs, QStringLiteral("/opt/orva/OrvaVuzode")).AppDirectory,
              QStringLiteral("/opt/orva/"));
+}
+
+void tst_Configuration::installedOrBesideTheProgram_data()
+{
+    QTest::addColumn<bool>("shareInstalled");
+    QTest::addColumn<QString>("beside"); // an entry in the program's directory ("/" ends a directory)
+    QTest::addColumn<bool>("installed");
+
+    QTest::newRow("installed, nothing of ours beside it") << true << "orva-tool" << true;
+    QTest::newRow("installed, only a directory named *.xml beside it") << true << "old.xml/" << true;
+    QTest::newRow("installed, INI file beside it") << true << "OrvaVuzode.ini" << false;
+    QTest::newRow("installed, marker beside it") << true << "editmode_on.txt" << false;
+    QTest::newRow("installed, flipchart beside it") << true << "Safety.XML" << false;
+    QTest::newRow("not installed, nothing beside it") << false << "" << false;
+}
+
+void tst_Configuration::installedOrBesideTheProgram()
+{
+    QFETCH(bool, shareInstalled);
+    QFETCH(QString, beside);
+    QFETCH(bool, installed);
+
+    Installation machine;
+    if (!shareInstalled)
+        QVERIFY(QDir(machine.share).removeRecursively());
+    if (beside.endsWith(u'/'))
+        QDir().mkpath(machine.bin + beside);
+    else if (!beside.isEmpty())
+        TestFiles::write(machine.bin + beside, "<efc/>");
+
+    ScriptedDialogs dialogs;
+    OrvaConfiguration config(dialogs, machine.programPath(), machine.places());
+    QCOMPARE(config.isInstalled(), installed);
+    QCOMPARE(config.AppDirectory, machine.bin);
+    const QString settings = installed ? machine.userConfigDir() : machine.bin;
+    const QString data = installed ? machine.userDataDir() : machine.bin;
+    QCOMPARE(config.SettingsDirectory, settings);
+    QCOMPARE(config.iniFilePath(), settings + QStringLiteral("OrvaVuzode.ini"));
+    QCOMPARE(config.editModeMarkerPath(), settings + QStringLiteral("editmode_on.txt"));
+    QCOMPARE(config.DefaultDataDirectory, data);
+
+    QVERIFY(config.ReadConfiguration());
+    QVERIFY(!config.isWorkstationMode());
+    QCOMPARE(config.DataDirectory, data);
+    QVERIFY(dialogs.messages.isEmpty());
+    // Starting writes no settings anywhere, and nothing into the home unless installed.
+    QVERIFY(!QFile::exists(machine.userConfigDir()));
+    QCOMPARE(QFile::exists(machine.userDataDir()), installed);
+}
+
+void tst_Configuration::firstStartFillsTheUsersDataDirectoryOnce()
+{
+    Installation machine;
+    // Installed files are read-only for the user.
+    QFile::setPermissions(machine.share + QStringLiteral("samples/Welcome.xml"),
+                          QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    ScriptedDialogs dialogs;
+    OrvaConfiguration config(dialogs, machine.programPath(), machine.places());
+    QVERIFY(config.ReadConfiguration());
+
+    const QString welcome = machine.userDataDir() + QStringLiteral("Welcome.xml");
+    QCOMPARE(TestFiles::read(welcome), QByteArray("<efc/>"));
+    QCOMPARE(TestFiles::read(machine.userDataDir() + QStringLiteral("ClipArt/cup.bmp")), QByteArray("BM"));
+    QVERIFY(QFileInfo(welcome).isWritable());
+
+    // A flipchart the user deleted does not come back.
+    QVERIFY(QFile::remove(welcome));
+    OrvaConfiguration next(dialogs, machine.programPath(), machine.places());
+    QVERIFY(next.ReadConfiguration());
+    QCOMPARE(next.DataDirectory, machine.userDataDir());
+    QVERIFY(!QFile::exists(welcome));
+    QVERIFY(dialogs.messages.isEmpty());
+}
+
+void tst_Configuration::installedWorkstationModeUsesTheUsersIniFile()
+{
+    Installation machine;
+    const QString shared = machine.root.filePath(QStringLiteral("shared/"));
+    QDir().mkpath(shared);
+    TestFiles::write(shared + QStringLiteral("Safety.xml"), "<efc/>");
+    QDir().mkpath(machine.userConfigDir());
+    const QString ini = machine.userConfigDir() + QStringLiteral("OrvaVuzode.ini");
+    TestFiles::write(ini, "[Main]\nRunMode=Workstation\n");
+
+    ScriptedDialogs dialogs;
+    dialogs.answers.enqueue(MessageAnswer::Ok);
+    dialogs.openFileAnswers.enqueue(shared + QStringLiteral("Safety.xml"));
+    OrvaConfiguration config(dialogs, machine.programPath(), machine.places());
+    QVERIFY(config.ReadConfiguration());
+    QVERIFY(config.isWorkstationMode());
+    QCOMPARE(config.DataDirectory, shared);
+    // The prompt starts in the user's home while the data folder does not exist.
+    QCOMPARE(dialogs.openFileRequests.at(0).initialDirectory, QDir::homePath() + u'/');
+    QVERIFY(!QFile::exists(machine.userDataDir()));
+
+    config.RememberDataDirectory();
+    QCOMPARE(TestFiles::read(ini),
+             "[Main]\nRunMode=Workstation\nSharedDataDirectory=" + shared.toUtf8() + "\n");
+    QVERIFY(!QFile::exists(machine.bin + QStringLiteral("OrvaVuzode.ini")));
+}
+
+void tst_Configuration::userPlacesFollowTheEnvironment()
+{
+    const auto restore = [](const char* name, const std::optional<QByteArray>& value) {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    };
+    const auto current = [](const char* name) {
+        return qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+    };
+    const std::optional<QByteArray> oldConfig = current("XDG_CONFIG_HOME");
+    const std::optional<QByteArray> oldData = current("XDG_DATA_HOME");
+    qputenv("XDG_CONFIG_HOME", "/home/ann/cfg");
+    qputenv("XDG_DATA_HOME", "/home/ann/data");
+    const OrvaUserPlaces places = OrvaUserPlaces::forProgram(QStringLiteral("/usr/bin/OrvaVuzode"));
+    restore("XDG_CONFIG_HOME", oldConfig);
+    restore("XDG_DATA_HOME", oldData);
+    QCOMPARE(places.configHome, QStringLiteral("/home/ann/cfg"));
+    QCOMPARE(places.dataHome, QStringLiteral("/home/ann/data"));
+    QCOMPARE(places.installedDataDirectory, QStringLiteral("/usr/share/orva-vuzode"));
 }
 
 QTEST_GUILESS_MAIN(tst_Configuration)
