@@ -383,12 +383,19 @@ void TframCard::setCardColor(TColor color)
 {
     m_cardColor = color;
     const QColor paint = Colors::toQColor(color, palette());
+    // Text without a colour of its own is drawn in the desktop's text colour,
+    // unless that would not read on the card's colour (a dark theme's light
+    // text on a white card): then in black or white.
+    QColor text = QApplication::palette().color(QPalette::Text);
+    if (qAbs(text.lightness() - paint.lightness()) < 96)
+        text = paint.lightness() > 128 ? QColor(Qt::black) : QColor(Qt::white);
     for (QWidget* area : {static_cast<QWidget*>(ui->pnlCard), static_cast<QWidget*>(ui->pnlBorderText),
                           static_cast<QWidget*>(ui->pnlFillerTop), static_cast<QWidget*>(ui->pnlClipart),
                           static_cast<QWidget*>(ui->redtCard)}) {
         QPalette p = area->palette();
         p.setColor(QPalette::Window, paint);
         p.setColor(QPalette::Base, paint);
+        p.setColor(QPalette::Text, text);
         area->setPalette(p);
     }
     ui->redtCard->viewport()->setAutoFillBackground(true);

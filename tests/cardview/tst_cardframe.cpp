@@ -99,6 +99,7 @@ private slots:
     void rightClickAnywhereOpensTheCardMenu_data();
     void rightClickAnywhereOpensTheCardMenu();
     void keyboardReachesMenusAndWindows();
+    void cardTextReadsInADarkTheme();
 
 private:
     TframModule* module() const { return m_window->CurrentModule(); }
@@ -574,6 +575,21 @@ void tst_CardFrame::keyboardReachesMenusAndWindows()
     QTest::keyClick(docked()->redtCard(), Qt::Key_F10, Qt::ShiftModifier);
     QCOMPARE(cardMenu.count(), 1);
     docked()->pmnuCard()->hide();
+}
+
+void tst_CardFrame::cardTextReadsInADarkTheme()
+{
+    // The card keeps the flipchart's white; text without a colour of its own
+    // must not take a dark theme's light text colour on it.
+    const QPalette saved = QApplication::palette();
+    QPalette dark = saved;
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    QApplication::setPalette(dark);
+    docked()->setCardColor(OrvaColors::clWhite);
+    QCOMPARE(docked()->redtCard()->palette().color(QPalette::Base), QColor(Qt::white));
+    QCOMPARE(docked()->redtCard()->palette().color(QPalette::Text), QColor(Qt::black));
+    QApplication::setPalette(saved);
 }
 
 int main(int argc, char* argv[])
