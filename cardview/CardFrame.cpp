@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
+#include <QTextBlock>
 #include <QTextDocument>
 
 namespace {
@@ -34,6 +35,26 @@ bool leavesWithinWindow(const QEvent* event)
 {
     const auto reason = static_cast<const QFocusEvent*>(event)->reason();
     return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
+}
+
+// Longer than any word of a language: a run of characters that long without
+// a space can only be wrapped anywhere.
+constexpr qsizetype LongWord = 2000;
+
+qsizetype longestWord(const QTextDocument& document)
+{
+    qsizetype longest = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        if (text.size() <= longest)
+            continue;
+        qsizetype run = 0;
+        for (const QChar c : text) {
+            run = c.isSpace() ? 0 : run + 1;
+            longest = qMax(longest, run);
+        }
+    }
+    return longest;
 }
 
 } // namespace
@@ -267,6 +288,12 @@ void TframCard::LoadCardText()
     const QString content = card()->Content;
     RichText::load(*document, content);
     document->setModified(false);
+    // Qt looks for a word boundary across the whole of a word before it
+    // breaks it anywhere, which grows with the square of the word's length:
+    // a card with one very long word would freeze the window. Such a card
+    // breaks its lines anywhere; every other card at word boundaries.
+    ui->redtCard->setWordWrapMode(longestWord(*document) > LongWord ? QTextOption::WrapAnywhere
+                                                                    : QTextOption::WrapAtWordBoundaryOrAnywhere);
     // Plain text becomes RTF at once. RTF stays as it was until the user edits
     // the text: the editor may not render every construct another editor
     // wrote, and a card merely looked at must lose nothing at the next save.

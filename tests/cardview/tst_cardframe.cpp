@@ -100,6 +100,7 @@ private slots:
     void rightClickAnywhereOpensTheCardMenu();
     void keyboardReachesMenusAndWindows();
     void cardTextReadsInADarkTheme();
+    void aVeryLongWordWrapsAnywhere();
 
 private:
     TframModule* module() const { return m_window->CurrentModule(); }
@@ -590,6 +591,17 @@ void tst_CardFrame::cardTextReadsInADarkTheme()
     QCOMPARE(docked()->redtCard()->palette().color(QPalette::Base), QColor(Qt::white));
     QCOMPARE(docked()->redtCard()->palette().color(QPalette::Text), QColor(Qt::black));
     QApplication::setPalette(saved);
+}
+
+void tst_CardFrame::aVeryLongWordWrapsAnywhere()
+{
+    // Looking for a word boundary in a word of thousands of characters would
+    // freeze the window; such a card breaks its lines anywhere.
+    module()->cardAt(2)->Content = QStringLiteral("{\\rtf1 short words, then %1\\par}").arg(QString(20000, u'x'));
+    docked()->DisplayCard(2, false);
+    QCOMPARE(docked()->redtCard()->wordWrapMode(), QTextOption::WrapAnywhere);
+    docked()->DisplayCard(0, false);
+    QCOMPARE(docked()->redtCard()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 int main(int argc, char* argv[])
