@@ -83,35 +83,42 @@ void checkConfinement(const QString& path, int fd, const QString& confineTo)
                                       .arg(QDir::toNativeSeparators(confineTo)));
 }
 
-// Reads to the end, never more than maxBytes + 1 (one more tells a file that
-// grew past the limit while it was read).
+ssize_t readSome(const QString& path, int fd, char* into, qint64 room)
+{
+    for (;;) {
+        const ssize_t got = ::read(fd, into, size_t(room));
+        if (got >= 0)
+            return got;
+        if (errno != EINTR)
+            throw FileReadError(path, qt_error_string(errno));
+    }
+}
+
+// Reads to the end, into a buffer of the size measured; a file that grew
+// since is read on, but never past the limit.
 QByteArray readAll(const QString& path, int fd, qint64 expected, qint64 maxBytes)
 {
     QByteArray bytes(qsizetype(expected), Qt::Uninitialized);
     qint64 total = 0;
-    for (;;) {
-        if (total == bytes.size()) {
-            if (total > maxBytes)
-                break;
-            // Grown since it was measured: a little more room, up to the limit.
-            bytes.resize(qsizetype(qMin(maxBytes + 1, qMax<qint64>(total * 2, total + 4096))));
+    while (total < bytes.size()) {
+        const ssize_t got = readSome(path, fd, bytes.data() + total, bytes.size() - total);
+        if (got == 0) {
+            bytes.truncate(qsizetype(total)); // shrunk since it was measured
+            return bytes;
         }
-        const ssize_t got = ::read(fd, bytes.data() + total, size_t(bytes.size() - total));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw FileReadError(path, qt_error_string(errno));
-        }
-        if (got == 0)
-            break;
         total += got;
     }
-    if (total > maxBytes)
-        throw FileReadError(path, QStringLiteral("it is too large (it grew past the limit of %1 "
-                                                 "while it was read)")
-                                      .arg(RegularFile::describeSize(maxBytes)));
-    bytes.truncate(qsizetype(total));
-    return bytes;
+    char more[4096];
+    for (;;) {
+        const ssize_t got = readSome(path, fd, more, sizeof more);
+        if (got == 0)
+            return bytes;
+        if (bytes.size() + got > maxBytes)
+            throw FileReadError(path, QStringLiteral("it is too large (it grew past the limit of "
+                                                     "%1 while it was read)")
+                                          .arg(RegularFile::describeSize(maxBytes)));
+        bytes.append(more, qsizetype(got));
+    }
 }
 
 RegularFile::Contents readFile(const QString& path, qint64 maxBytes, const QString& confineTo,
