@@ -337,12 +337,10 @@ Reference readReference(const char* text)
     return ref;
 }
 
-} // namespace
-
 // Replaces the references in one attribute value or text, in place: the
 // text a reference stands for is never longer than the reference. Returns
 // a fault and its offset within the text, or no fault.
-static Fault decodeReferences(char* text, bool isAttribute)
+Fault decodeReferences(char* text, bool isAttribute)
 {
     char* in = text;
     char* out = text;
@@ -362,6 +360,8 @@ static Fault decodeReferences(char* text, bool isAttribute)
     *out = '\0';
     return {};
 }
+
+} // namespace
 
 XmlDocument::XmlDocument(QByteArray bytes)
     : m_utf8(toUtf8(bytes))
