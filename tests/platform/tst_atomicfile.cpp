@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -101,6 +102,7 @@ private slots:
     void keepsModeGroupAclAndAttributes();
     void folderWithoutNewFilesIsNamed();
     void leavesNoTemporaryFile();
+    void identityOfTheSaveIsWhatTheNextReadFinds();
 };
 
 void tst_AtomicFile::links_data()
@@ -253,6 +255,34 @@ void tst_AtomicFile::leavesNoTemporaryFile()
     AtomicFile::write(path, "<new/>", What, FileIdentity::capture(path));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("Safety.xml")});
+}
+
+void tst_AtomicFile::identityOfTheSaveIsWhatTheNextReadFinds()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("real.xml"));
+    const QString path = dir.filePath(QStringLiteral("Safety.xml"));
+    TestFiles::write(target, "<old/>");
+    QVERIFY(makeLink(target, path));
+
+    const FileIdentity read = RegularFile::readWithIdentity(path, 1 << 20).identity;
+    const FileIdentity written = AtomicFile::write(path, "<new/>", What, read);
+    QVERIFY(written.isSymLink());
+    QCOMPARE(written.resolvedPath(), read.resolvedPath());
+    QVERIFY(!written.sameContentAs(read));
+    QVERIFY(written.sameContentAs(RegularFile::readWithIdentity(path, 1 << 20).identity));
+    // So the next save through the same link goes ahead.
+    AtomicFile::write(path, "<newer/>", What, written);
+    QCOMPARE(TestFiles::read(target), QByteArray("<newer/>"));
+
+    // A change from outside is told apart, even of the same size and time.
+    const FileIdentity now = RegularFile::readWithIdentity(path, 1 << 20).identity;
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &before), 0);
+    TestFiles::write(target, "<other/>");
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), times, 0), 0);
+    QVERIFY(!now.sameContentAs(RegularFile::readWithIdentity(path, 1 << 20).identity));
 }
 
 QTEST_GUILESS_MAIN(tst_AtomicFile)
