@@ -26,12 +26,17 @@ bool MetafileWork::startRecord()
         return false;
     }
     ++m_records;
-    // Looked at now and then: the clock costs more than a record that draws nothing.
-    if (m_records % 16 == 0 && m_clock.elapsed() > m_limits.milliseconds) {
-        stop(QStringLiteral("drawing it took more than %L1 ms").arg(m_limits.milliseconds));
-        return false;
-    }
-    return true;
+    // Looked at now and then: the clock costs more than a record that draws
+    // nothing. Every drawing looks at it too (see paint()).
+    return m_records % 16 != 0 || withinTime();
+}
+
+bool MetafileWork::withinTime()
+{
+    if (m_clock.elapsed() <= m_limits.milliseconds)
+        return true;
+    stop(QStringLiteral("drawing it took more than %L1 ms").arg(m_limits.milliseconds));
+    return false;
 }
 
 bool MetafileWork::paint(double pixels)
@@ -46,5 +51,5 @@ bool MetafileWork::paint(double pixels)
         return false;
     }
     m_painted += pixels;
-    return true;
+    return withinTime();
 }

@@ -14,7 +14,7 @@ struct MetafileLimits {
     // tiny pictures) nor more than maxPaintedArea (for huge ones).
     double paintedAreaPerPictureArea = 64;
     qint64 minPaintedArea = 1'000'000;
-    qint64 maxPaintedArea = 256'000'000;
+    qint64 maxPaintedArea = 128'000'000;
     // Pixels of the bitmaps decoded from the file.
     qint64 decodedPixels = 64 * 1024 * 1024;
     // A last bound for whatever the counts above miss.
@@ -47,6 +47,7 @@ public:
 
 private:
     void stop(const QString& reason);
+    bool withinTime();
 
     MetafileLimits m_limits;
     double m_paintLimit;
