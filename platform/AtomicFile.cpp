@@ -195,6 +195,10 @@ FileIdentity replace(const QString& path, const QByteArray& bytes, const FileIde
     const bool existed = ::fstatat(directory.get(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (existed && !S_ISREG(old.st_mode))
         fail(QStringLiteral("it is %1 now; nothing was written").arg(kindOf(old.st_mode)));
+    // Replacing needs no right to the file itself, but a file that is not
+    // writable was made so to keep it as it is.
+    if (existed && ::faccessat(directory.get(), name.constData(), W_OK, AT_EACCESS) != 0)
+        fail(QStringLiteral("the file does not allow changes (%1)").arg(qt_error_string(errno)));
 
     TemporaryEntry entry(directory.get());
     Descriptor temporary;
@@ -208,9 +212,7 @@ FileIdentity replace(const QString& path, const QByteArray& bytes, const FileIde
             entry.set(candidate);
         } else if (errno != EEXIST) {
             const int error = errno;
-            const bool fileWritable =
-                existed && ::faccessat(directory.get(), name.constData(), W_OK, 0) == 0;
-            if ((error == EACCES || error == EPERM) && fileWritable)
+            if ((error == EACCES || error == EPERM) && existed)
                 fail(QStringLiteral("the folder %1 does not allow new files, which a safe save "
                                     "needs; ask for write access to the folder")
                          .arg(QDir::toNativeSeparators(directoryPath)));

@@ -11,7 +11,8 @@ namespace AtomicFile {
 // to a hidden temporary file in the file's directory, which is then renamed
 // over it. No handle stays open on the target (a share refuses the rename
 // otherwise), and the file is never written in place: a directory that
-// allows no new files makes the save fail with a message that says so.
+// allows no new files makes the save fail with a message that says so. A
+// file that does not allow writing is not replaced either.
 // The new file keeps the old one's mode, its group where the user may set
 // it, its POSIX ACL and its user extended attributes; its owner becomes the
 // user who saves. Throws OrvaError "Cannot write the <what> <path>: <reason>";

@@ -55,8 +55,8 @@ QByteArray attribute(const QString& path, const char* name)
     return n < 0 ? QByteArray("<none>") : QByteArray(value, qsizetype(n));
 }
 
-// Runs the save as an ordinary user, so that permissions hold even when the
-// tests run as root; returns the error message, or "" when it succeeded.
+// Runs the save as an ordinary user (nobody, when the tests run as root, so
+// that permissions hold); returns the error message, or "" when it succeeded.
 QString saveAsOrdinaryUser(const QString& path, const QByteArray& bytes)
 {
     int pipeEnds[2];
@@ -100,7 +100,8 @@ private slots:
     void links();
     void trustedPathFollowsLinks();
     void keepsModeGroupAclAndAttributes();
-    void folderWithoutNewFilesIsNamed();
+    void permissions_data();
+    void permissions();
     void leavesNoTemporaryFile();
     void identityOfTheSaveIsWhatTheNextReadFinds();
 };
@@ -220,26 +221,41 @@ void tst_AtomicFile::keepsModeGroupAclAndAttributes()
     QCOMPARE(attribute(path, "system.posix_acl_access"), acl);
 }
 
-void tst_AtomicFile::folderWithoutNewFilesIsNamed()
+void tst_AtomicFile::permissions_data()
 {
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<QString>("error"); // part of it
+
+    QTest::newRow("folder without new files, file writable")
+        << 0555 << 0666
+        << "does not allow new files, which a safe save needs; ask for write access to the folder";
+    QTest::newRow("file not writable, folder writable") << 0777 << 0444 << "the file does not allow changes";
+}
+
+void tst_AtomicFile::permissions()
+{
+    QFETCH(int, folderMode);
+    QFETCH(int, fileMode);
+    QFETCH(QString, error);
+
     QTemporaryDir dir;
-    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                  | QFile::ExeGroup | QFile::ExeOther
-                                                  | QFile::ReadOther | QFile::ReadGroup));
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     const QString folder = dir.filePath(QStringLiteral("data"));
     QVERIFY(QDir().mkdir(folder));
     const QString path = folder + QStringLiteral("/Safety.xml");
     TestFiles::write(path, "<old/>");
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0666), 0);
-    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(fileMode)), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
 
-    const QString error = saveAsOrdinaryUser(path, "<new/>");
+    const QString message = saveAsOrdinaryUser(path, "<new/>");
     ::chmod(QFile::encodeName(folder).constData(), 0755);
-    QVERIFY2(error.contains(QStringLiteral("the folder %1 does not allow new files, which a safe "
-                                           "save needs; ask for write access to the folder")
-                                .arg(folder)),
-             qPrintable(error));
+    QVERIFY2(message.contains(error), qPrintable(message));
+    if (folderMode == 0555)
+        QVERIFY(message.contains(QStringLiteral("the folder %1 ").arg(folder)));
     QCOMPARE(TestFiles::read(path), QByteArray("<old/>"));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Safety.xml")});
 }
 
 void tst_AtomicFile::leavesNoTemporaryFile()
