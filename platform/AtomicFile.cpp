@@ -56,7 +56,7 @@ private:
 // The temporary file, removed unless it was renamed into place.
 class TemporaryEntry {
 public:
-    TemporaryEntry(int directory)
+    explicit TemporaryEntry(int directory)
         : m_directory(directory)
     {
     }
@@ -160,12 +160,13 @@ void writeAll(int fd, const QByteArray& bytes)
 
 QByteArray temporaryName(const QByteArray& name)
 {
-    // Hidden, so that no directory listing of ours offers it.
+    // Hidden, so that no directory listing of ours offers it, and short
+    // enough for any file system however long the file's own name is.
     static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     QByteArray suffix(8, 'x');
     for (char& c : suffix)
         c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-    return '.' + name + '.' + suffix + ".tmp";
+    return '.' + name.left(200) + '.' + suffix + ".tmp";
 }
 
 FileIdentity replace(const QString& path, const QByteArray& bytes, const FileIdentity* expected)
