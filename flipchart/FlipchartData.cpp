@@ -2,6 +2,9 @@
 
 #include "flipchart/FlipchartKey.h"
 #include "flipchart/LegacyContent.h"
+#include "platform/RegularFile.h"
+
+#include <new>
 
 TCard cardFromElement(const CardElement& element)
 {
@@ -30,10 +33,15 @@ void FlipchartData::apply(const FlipchartNode& node)
 
 FlipchartData FlipchartData::readFile(const QString& path)
 {
-    FlipchartData data;
-    for (const FlipchartNode& node : FlipchartReader::readFile(path))
-        data.apply(node);
-    return data;
+    try {
+        FlipchartData data;
+        for (const FlipchartNode& node : FlipchartReader::readFile(path))
+            data.apply(node);
+        return data;
+    } catch (const std::bad_alloc&) {
+        // Converting legacy content takes memory too.
+        throw FileReadError(path, QStringLiteral("there is not enough memory to read it"));
+    }
 }
 
 bool FlipchartData::isValidFor(const QString& filePath) const

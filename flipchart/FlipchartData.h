@@ -27,8 +27,9 @@ struct FlipchartData {
     // it carries, an "appearance" element its settings.
     void apply(const FlipchartNode& node);
 
-    // Reads a whole file onto a fresh flipchart. Throws OrvaError when the file
-    // cannot be read, XmlParseError when it is not well-formed.
+    // Reads a whole file onto a fresh flipchart. Throws FileReadError (an
+    // OrvaError) when the file cannot be read, whatever the reason, and
+    // XmlParseError when it is not well-formed.
     static FlipchartData readFile(const QString& path);
 
     // At least one card and a key that matches the file name and title.

@@ -6,9 +6,41 @@
 
 namespace {
 
+bool isXmlChar(char16_t c)
+{
+    return c >= 0x20 ? c < 0xFFFE : (c == 0x9 || c == 0xA || c == 0xD);
+}
+
+// XML 1.0 has no way to write NUL, most control characters, U+FFFE, U+FFFF
+// or half a surrogate pair, not even as a character reference; the reader
+// refuses them. They carry no visible text, so they are left out rather than
+// keeping the whole flipchart from being saved.
+QString withoutForbiddenCharacters(const QString& text)
+{
+    const auto forbidden = [&](qsizetype i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c))
+            return !(i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()));
+        if (QChar::isLowSurrogate(c))
+            return !(i > 0 && QChar::isHighSurrogate(text[i - 1].unicode()));
+        return !isXmlChar(c);
+    };
+    qsizetype first = 0;
+    while (first < text.size() && !forbidden(first))
+        ++first;
+    if (first == text.size())
+        return text;
+    QString kept = text.left(first);
+    kept.reserve(text.size());
+    for (qsizetype i = first; i < text.size(); ++i)
+        if (!forbidden(i))
+            kept += text[i];
+    return kept;
+}
+
 void setAttribute(pugi::xml_node& node, const char* name, const QString& value)
 {
-    node.append_attribute(name).set_value(value.toUtf8().constData());
+    node.append_attribute(name).set_value(withoutForbiddenCharacters(value).toUtf8().constData());
 }
 
 void setAttribute(pugi::xml_node& node, const char* name, qint32 value)
@@ -80,5 +112,13 @@ QByteArray FlipchartWriter::toBytes(const FlipchartData& flipchart, const QStrin
 void FlipchartWriter::save(const QString& path, const FlipchartData& flipchart,
                            const QString& appName)
 {
-    AtomicFile::write(path, toBytes(flipchart, appName), QStringLiteral("flipchart file"));
+    // Without what the file was when read, a link is never written through.
+    save(path, flipchart, appName, FileIdentity());
+}
+
+FileIdentity FlipchartWriter::save(const QString& path, const FlipchartData& flipchart,
+                                   const QString& appName, const FileIdentity& expected)
+{
+    return AtomicFile::write(path, toBytes(flipchart, appName), QStringLiteral("flipchart file"),
+                             expected);
 }

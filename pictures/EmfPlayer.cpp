@@ -243,13 +243,19 @@ EmfPlayer::EmfPlayer(const QByteArray& bytes)
 
 void EmfPlayer::play(QPainter& painter, const QRectF& target)
 {
+    MetafileWork work(target.width() * target.height());
+    play(painter, target, work);
+}
+
+void EmfPlayer::play(QPainter& painter, const QRectF& target, MetafileWork& work)
+{
     if (!(target.width() > 0 && target.height() > 0))
         return;
     const double sx = target.width() / m_frame.width();
     const double sy = target.height() / m_frame.height();
     const QTransform deviceToTarget(sx, 0, 0, sy, target.x() - m_frame.x() * sx,
                                     target.y() - m_frame.y() * sy);
-    MetafileCanvas canvas(&painter, deviceToTarget, target);
+    MetafileCanvas canvas(&painter, deviceToTarget, target, work);
     canvas.setDeviceResolution(m_unitsPerMillimetre);
 
     qsizetype pos = m_recordsStart;
@@ -259,6 +265,8 @@ void EmfPlayer::play(QPainter& painter, const QRectF& target)
         const quint32 size = head.u32();
         // A record shorter than its header or longer than the file ends the picture.
         if (size < 8 || size > quint64(m_bytes.size() - pos) || type == EmrEof)
+            break;
+        if (!work.startRecord())
             break;
         MetafileReader reader(QByteArrayView(m_bytes).sliced(pos, qsizetype(size)));
         reader.skip(8);

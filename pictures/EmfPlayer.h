@@ -8,6 +8,7 @@
 
 class MetafileCanvas;
 class MetafileReader;
+class MetafileWork;
 class QPainter;
 
 // Plays enhanced metafiles. Their header gives the picture's frame in
@@ -22,6 +23,8 @@ public:
 
     QSizeF naturalSize() const { return m_naturalSize; }
     void play(QPainter& painter, const QRectF& target);
+    // Plays until the work is spent.
+    void play(QPainter& painter, const QRectF& target, MetafileWork& work);
 
 private:
     void record(MetafileCanvas& canvas, quint32 type, MetafileReader& reader);

@@ -63,10 +63,10 @@ Qt::BrushStyle hatchStyle(int hatch)
 } // namespace
 
 MetafileCanvas::MetafileCanvas(QPainter* painter, const QTransform& deviceToTarget,
-                               const QRectF& target)
+                               const QRectF& target, MetafileWork& work)
     : m_painter(painter)
     , m_deviceToTarget(deviceToTarget)
-    , m_pixelBudget(4 * DibImage::MaxPixels)
+    , m_work(work)
 {
     m_outerClip = rectPath(target);
     if (m_painter) {
@@ -429,6 +429,18 @@ void MetafileCanvas::addBounds(const QRectF& rect)
     m_bounds.setBottom(qMax(m_bounds.bottom(), r.bottom()));
 }
 
+double MetafileCanvas::visibleArea(const QRectF& targetRect) const
+{
+    const QRectF visible = targetRect.normalized().intersected(m_outerClip.boundingRect());
+    const double area = visible.width() * visible.height() * std::abs(m_base.determinant());
+    return std::isfinite(area) ? area : 0;
+}
+
+bool MetafileCanvas::charge(const QRectF& targetRect)
+{
+    return m_work.paint(visibleArea(targetRect));
+}
+
 MetafileCanvas::Ink MetafileCanvas::ink(const QColor& colour) const
 {
     // Our background is transparent rather than white paper, so the mixing
@@ -480,15 +492,26 @@ void MetafileCanvas::shape(const QPainterPath& logicalPath, bool fill, bool stro
 void MetafileCanvas::paint(const QPainterPath& path, const QTransform& pathToTarget,
                            double penScale, bool fill, bool stroke, const Brush& brush)
 {
-    QRectF bounds = pathToTarget.mapRect(path.boundingRect());
+    const QRectF shapeBounds = pathToTarget.mapRect(path.boundingRect());
+    QRectF bounds = shapeBounds;
     const bool penDraws = stroke && (m_dc.pen.style & PsStyleMask) != PsNull;
-    if (penDraws) {
-        const double half = m_dc.pen.width * penScale * scaleOf(pathToTarget) / 2 + 0.5;
-        bounds.adjust(-half, -half, half, half);
-    }
-    if ((fill && brush.kind != Brush::Null) || penDraws)
+    const bool brushDraws = fill && brush.kind != Brush::Null;
+    const double penWidth = m_dc.pen.width * penScale * scaleOf(pathToTarget);
+    if (penDraws)
+        bounds.adjust(-penWidth / 2 - 0.5, -penWidth / 2 - 0.5, penWidth / 2 + 0.5, penWidth / 2 + 0.5);
+    if (brushDraws || penDraws)
         addBounds(bounds);
     if (!m_painter)
+        return;
+    // The work is what the drawing covers: a fill its bounds, a line its
+    // length times its width (a thin diagonal covers little of its bounds).
+    double cost = brushDraws ? visibleArea(shapeBounds) : 0;
+    if (penDraws) {
+        const double traced = path.length() * scaleOf(pathToTarget) * (qMax(penWidth, 1.0) + 1)
+            * std::abs(m_base.determinant());
+        cost += std::isfinite(traced) ? qMin(traced, visibleArea(bounds)) : visibleArea(bounds);
+    }
+    if (!m_work.paint(cost))
         return;
     applyClip();
     if (fill)
@@ -834,7 +857,7 @@ void MetafileCanvas::setPixel(const QPointF& point, const QColor& colour)
     QRectF pixel = m_deviceToTarget.mapRect(device);
     pixel.setSize(pixel.size().expandedTo(QSizeF(1, 1)));
     addBounds(pixel);
-    if (!m_painter)
+    if (!m_painter || !charge(pixel))
         return;
     applyClip();
     m_painter->setTransform(m_base);
@@ -947,7 +970,7 @@ void MetafileCanvas::text(const QPointF& reference, const QString& string,
         if (invertible)
             m_dc.position = back.map(local.map(QPointF(x + width, 0)));
     }
-    if (!m_painter)
+    if (!m_painter || !charge(local.mapRect(cell)))
         return;
 
     applyClip();
@@ -988,7 +1011,7 @@ void MetafileCanvas::bitmap(const QRectF& destination, const QImage& image, cons
         return;
     const QTransform toTarget = logicalToTarget();
     addBounds(toTarget.mapRect(to));
-    if (!m_painter)
+    if (!m_painter || !charge(toTarget.mapRect(to)))
         return;
 
     const bool mirrorX = (destination.width() < 0) != (source.width() < 0);

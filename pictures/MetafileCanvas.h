@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pictures/MetafileState.h"
+#include "pictures/MetafileWork.h"
 
 #include <QImage>
 #include <QList>
@@ -18,7 +19,8 @@ class QPainter;
 // mapping, the object table and the drawing state, and draws onto a QPainter
 // in the records' logical units. Device units are the metafile's own; a
 // fixed transform takes them to the target rectangle. Without a painter it
-// draws nothing and only gathers the bounds of what would be drawn.
+// draws nothing and only gathers the bounds of what would be drawn. What it
+// paints is charged to the work, and once that is spent nothing more is drawn.
 class MetafileCanvas {
 public:
     enum class ArcKind { Arc, Chord, Pie };
@@ -30,7 +32,8 @@ public:
         bool advanced = false; // the world transform turns the text too
     };
 
-    MetafileCanvas(QPainter* painter, const QTransform& deviceToTarget, const QRectF& target);
+    MetafileCanvas(QPainter* painter, const QTransform& deviceToTarget, const QRectF& target,
+                   MetafileWork& work);
     ~MetafileCanvas();
 
     MetafileState::DeviceContext& dc() { return m_dc; }
@@ -102,7 +105,8 @@ public:
     void selectClipPath(int mode);
 
     const MetafileState::Object* object(quint32 index) const;
-    qint64& pixelBudget() { return m_pixelBudget; }
+    qint64& pixelBudget() { return m_work.pixelBudget(); }
+    MetafileWork& work() { return m_work; }
     // The bounds of what was drawn, in target units.
     QRectF drawnBounds() const { return m_bounds; }
 
@@ -127,6 +131,11 @@ private:
     void applyClip();
     void setTransform(const QTransform& toTarget);
     void addBounds(const QRectF& targetRect);
+    // Device pixels of the part of a rectangle (target units) on the picture.
+    double visibleArea(const QRectF& targetRect) const;
+    // Charges that area to the work; false when the work is spent and the
+    // drawing must be left out.
+    bool charge(const QRectF& targetRect);
     void combineClip(const QPainterPath& targetPath, int mode);
     double defaultFontHeight() const;
 
@@ -144,5 +153,5 @@ private:
     bool m_inPath = false;
     QPainterPath m_path; // device units
     QRectF m_bounds;
-    qint64 m_pixelBudget;
+    MetafileWork& m_work;
 };

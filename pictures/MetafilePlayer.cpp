@@ -35,7 +35,7 @@ QSizeF clampedSize(const Player& player)
 
 namespace MetafilePlayer {
 
-QImage render(const QByteArray& bytes, QSize maxSize)
+Drawing draw(const QByteArray& bytes, QSize maxSize, const MetafileLimits& limits)
 {
     Player player = open(bytes);
     QSizeF size = clampedSize(player);
@@ -54,9 +54,22 @@ QImage render(const QByteArray& bytes, QSize maxSize)
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
                            | QPainter::SmoothPixmapTransform);
     const QRectF target(QPointF(0, 0), QSizeF(pixels));
-    std::visit([&](auto& p) { p.play(painter, target); }, player);
+    MetafileWork work(double(pixels.width()) * pixels.height(), limits);
+    std::visit([&](auto& p) { p.play(painter, target, work); }, player);
     painter.end();
-    return image;
+
+    Drawing drawing;
+    drawing.image = std::move(image);
+    drawing.records = work.records();
+    drawing.paintedArea = work.paintedArea();
+    drawing.decodedPixels = work.decodedPixels();
+    drawing.stoppedBecause = work.stoppedBecause();
+    return drawing;
+}
+
+QImage render(const QByteArray& bytes, QSize maxSize)
+{
+    return draw(bytes, maxSize).image;
 }
 
 void play(const QByteArray& bytes, QPainter& painter, const QRectF& target)

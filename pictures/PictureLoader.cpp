@@ -2,6 +2,7 @@
 
 #include "pictures/MetafilePlayer.h"
 #include "platform/OrvaError.h"
+#include "platform/RegularFile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -31,7 +32,6 @@ namespace {
 // allocated for the pixels.
 constexpr qint64 kMaxPixels = 50'000'000;
 constexpr qint64 kMaxSide = 20'000;
-constexpr qint64 kMaxFileSize = 256 * 1024 * 1024;
 // Qt's readers count their limit in MiB; the largest picture takes 4 bytes a pixel.
 constexpr int kQtAllocationLimitMb = int((kMaxPixels * 4 + (1 << 20) - 1) >> 20);
 // libjpeg's own buffers: a progressive picture of the largest size keeps all
@@ -76,19 +76,19 @@ QImage allocate(const QString& path, int width, int height, QImage::Format forma
     return image;
 }
 
-QByteArray readFile(const QString& path)
+QByteArray readFile(const QString& path, const QString& confineTo)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(path, file.errorString());
-    if (file.size() > kMaxFileSize)
-        fail(path, QStringLiteral("the file is larger than 256 MB"));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail(path, file.errorString());
-    if (bytes.size() > kMaxFileSize)
-        fail(path, QStringLiteral("the file is larger than 256 MB"));
-    return bytes;
+    if (path.startsWith(u':')) { // built into the program
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            fail(path, file.errorString());
+        return file.readAll();
+    }
+    try {
+        return RegularFile::read(path, PictureLoader::MaxFileSize, confineTo);
+    } catch (const FileReadError& e) {
+        fail(path, e.reason());
+    }
 }
 
 // --- JPEG through libjpeg ---------------------------------------------------
@@ -508,36 +508,49 @@ Picture loadIco(const QString& path, const QByteArray& bytes)
 
 // --- Metafiles --------------------------------------------------------------
 
-Picture loadMetafile(const QString& path, const QByteArray& bytes)
+Picture loadMetafile(const QString& path, const QByteArray& bytes, QSize fitWithin)
 {
-    // Drawn at their own size, at most this large; the card scales the
-    // picture down further to fit.
+    // Drawn at their own size, but no larger than they are shown (at most
+    // this large when the caller does not say): drawing costs by the pixel.
     constexpr QSize kMetafileMaxSize(4096, 4096);
-    QImage image;
+    const QSize size = fitWithin.isValid() && !fitWithin.isEmpty()
+        ? fitWithin.boundedTo(kMetafileMaxSize)
+        : kMetafileMaxSize;
+    MetafilePlayer::Drawing drawing;
     try {
-        image = MetafilePlayer::render(bytes, kMetafileMaxSize);
+        drawing = MetafilePlayer::draw(bytes, size);
     } catch (const OrvaError& error) {
         fail(path, error.message());
     }
-    checkDimensions(path, image.width(), image.height());
-    return {image.convertToFormat(QImage::Format_ARGB32_Premultiplied), true};
+    checkDimensions(path, drawing.image.width(), drawing.image.height());
+    Picture picture{drawing.image.convertToFormat(QImage::Format_ARGB32_Premultiplied), true};
+    if (!drawing.complete())
+        picture.incomplete = QStringLiteral("The picture %1 is shown only in part: %2, more than "
+                                            "a card picture may take.")
+                                 .arg(QDir::toNativeSeparators(path), drawing.stoppedBecause);
+    return picture;
 }
 
 } // namespace
 
 Picture PictureLoader::load(const QString& path, QSize fitWithin)
 {
+    return load(path, fitWithin, QString());
+}
+
+Picture PictureLoader::load(const QString& path, QSize fitWithin, const QString& confineTo)
+{
     const QString extension = QFileInfo(path).suffix();
     const QString lower = extension.toLower();
     if (lower == u"bmp")
-        return loadBmp(path, readFile(path));
+        return loadBmp(path, readFile(path, confineTo));
     if (lower == u"ico")
-        return loadIco(path, readFile(path));
+        return loadIco(path, readFile(path, confineTo));
     if (lower == u"jpg" || lower == u"jpeg")
-        return loadJpeg(path, readFile(path), fitWithin);
+        return loadJpeg(path, readFile(path, confineTo), fitWithin);
     if (lower == u"gif")
-        return loadGif(path, readFile(path));
+        return loadGif(path, readFile(path, confineTo));
     if (lower == u"emf" || lower == u"wmf")
-        return loadMetafile(path, readFile(path));
+        return loadMetafile(path, readFile(path, confineTo), fitWithin);
     throw OrvaError(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
 }

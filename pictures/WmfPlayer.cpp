@@ -291,8 +291,10 @@ void WmfPlayer::findFrame()
         m_frame = QRectF(origin, extent).normalized();
         return;
     }
-    // No window: the picture is what the records draw, in pixels.
-    MetafileCanvas measure(nullptr, QTransform(), QRectF());
+    // No window: the picture is what the records draw, in pixels. Measuring
+    // paints nothing, but its records count like those of a drawing.
+    MetafileWork work(0);
+    MetafileCanvas measure(nullptr, QTransform(), QRectF(), work);
     startState(measure, QRectF(0, 0, 1, 1));
     run(measure);
     m_frame = measure.drawnBounds();
@@ -302,13 +304,19 @@ void WmfPlayer::findFrame()
 
 void WmfPlayer::play(QPainter& painter, const QRectF& target)
 {
+    MetafileWork work(target.width() * target.height());
+    play(painter, target, work);
+}
+
+void WmfPlayer::play(QPainter& painter, const QRectF& target, MetafileWork& work)
+{
     if (!(target.width() > 0 && target.height() > 0))
         return;
     const double sx = target.width() / m_frame.width();
     const double sy = target.height() / m_frame.height();
     const QTransform deviceToTarget(sx, 0, 0, sy, target.x() - m_frame.x() * sx,
                                     target.y() - m_frame.y() * sy);
-    MetafileCanvas canvas(&painter, deviceToTarget, target);
+    MetafileCanvas canvas(&painter, deviceToTarget, target, work);
     startState(canvas, m_frame);
     run(canvas);
 }
@@ -323,6 +331,8 @@ void WmfPlayer::run(MetafileCanvas& canvas)
         // A record shorter than its own header or longer than the file ends
         // the picture: nothing after it can be trusted to line up.
         if (words < RecordHeaderWords || words * 2 > m_bytes.size() - pos || function == MetaEof)
+            break;
+        if (!canvas.work().startRecord())
             break;
         MetafileReader reader(QByteArrayView(m_bytes).sliced(pos + 6, qsizetype(words * 2 - 6)));
         record(canvas, function, reader, words);

@@ -7,6 +7,7 @@
 
 class MetafileCanvas;
 class MetafileReader;
+class MetafileWork;
 class QPainter;
 
 // Plays Windows metafiles, with or without the placeable header that gives
@@ -23,6 +24,8 @@ public:
 
     QSizeF naturalSize() const;
     void play(QPainter& painter, const QRectF& target);
+    // Plays until the work is spent.
+    void play(QPainter& painter, const QRectF& target, MetafileWork& work);
 
 private:
     void run(MetafileCanvas& canvas);

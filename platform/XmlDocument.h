@@ -21,20 +21,32 @@ private:
     int m_column;
 };
 
-// A parsed XML document. Accepts UTF-8 and UTF-16 (with or without a byte
-// order mark) and the single-byte encodings windows-1252 and ISO-8859-1 when
-// declared; everything is turned into one UTF-8 buffer that pugixml parses in
-// place. Whitespace-only text between elements is dropped, comments and the
-// document type are skipped and no entity is expanded beyond the five
-// predefined ones, so entity bombs are inert.
+// A parsed XML document, read strictly: what is not well-formed XML 1.0 is
+// refused, so that a file we cannot read faithfully is never rewritten.
+// Accepts UTF-8 and UTF-16 (with or without a byte order mark) and the
+// single-byte encodings windows-1252 and ISO-8859-1 when declared; everything
+// is turned into one UTF-8 buffer that pugixml parses in place. Refused
+// besides what pugixml refuses: characters XML does not allow (NUL and most
+// control characters, literal or as character references, surrogates and
+// references beyond U+10FFFF), references to entities other than the five
+// predefined ones (the document type's entities are never expanded, so
+// entity bombs are inert), a "<" inside an attribute value, an attribute
+// given twice, no document element or more than one, and text beside it.
+// Whitespace-only text between elements is dropped and comments and the
+// document type are skipped. The tree may take at most four times the
+// document's size plus a megabyte, and never more than 128 MB.
 class XmlDocument {
 public:
     // Throws XmlParseError.
     explicit XmlDocument(QByteArray bytes);
 
     pugi::xml_node documentElement() const { return m_document.document_element(); }
+    // The size of the document as UTF-8, in bytes.
+    qsizetype size() const { return m_utf8.size(); }
 
 private:
+    void checkAndDecode(const QByteArray& pristine);
+
     QByteArray m_utf8; // the buffer pugixml's nodes point into
     pugi::xml_document m_document;
 };

@@ -3,6 +3,7 @@
 #include "app/DirUtils.h"
 #include "flipchart/FlipchartData.h"
 #include "flipchart/FlipchartKey.h"
+#include "platform/RegularFile.h"
 #include "platform/XmlDocument.h"
 
 #include <QDir>
@@ -21,6 +22,9 @@ FlipchartVerdict FlipchartCheck::checkFile(const QString& path)
         data = FlipchartData::readFile(path);
     } catch (const XmlParseError& e) {
         verdict.reason = e.line() > 0 ? e.message() : QStringLiteral("not readable XML: ") + e.reason();
+        return verdict;
+    } catch (const FileReadError& e) {
+        verdict.reason = QStringLiteral("cannot be read: ") + e.reason();
         return verdict;
     } catch (const OrvaError& e) {
         verdict.reason = e.message();
@@ -41,8 +45,14 @@ FlipchartVerdict FlipchartCheck::checkFile(const QString& path)
 QList<FlipchartVerdict> FlipchartCheck::checkDirectory(const QString& directory)
 {
     QList<FlipchartVerdict> verdicts;
+    checkDirectory(directory, [&](const FlipchartVerdict& verdict) { verdicts.append(verdict); });
+    return verdicts;
+}
+
+void FlipchartCheck::checkDirectory(const QString& directory,
+                                    const std::function<void(const FlipchartVerdict&)>& report)
+{
     const QDir dir(directory);
     for (const QString& name : DirUtils::flipchartEntries(directory))
-        verdicts.append(checkFile(dir.filePath(name)));
-    return verdicts;
+        report(checkFile(dir.filePath(name)));
 }

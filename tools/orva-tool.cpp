@@ -2,7 +2,9 @@
 // same code the program reads and writes flipcharts with.
 
 #include "flipchart/FlipchartKey.h"
+#include "flipchart/FlipchartReader.h"
 #include "passwords/Passwords.h"
+#include "platform/RegularFile.h"
 #include "platform/Windows1252.h"
 #include "richtext/RichText.h"
 #include "tools/FlipchartCheck.h"
@@ -29,15 +31,16 @@ int usage(QTextStream& err)
     return 2;
 }
 
-// The file's bytes as card text holds them: one character per byte.
+// The file's bytes as card text holds them: one character per byte. Card
+// text lives in flipcharts, so no larger than a flipchart may be.
 std::optional<QString> readRtfFile(const QString& path, QTextStream& err)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        err << "orva-tool: cannot read " << path << ": " << file.errorString() << "\n";
+    try {
+        return Windows1252::decode(RegularFile::read(path, FlipchartReader::MaxFileSize));
+    } catch (const FileReadError& e) {
+        err << "orva-tool: cannot read " << path << ": " << e.reason() << "\n";
         return std::nullopt;
     }
-    return Windows1252::decode(file.readAll());
 }
 
 int rtfToText(const QString& path, QTextStream& out, QTextStream& err)
@@ -67,19 +70,23 @@ int check(const QString& directory, QTextStream& out, QTextStream& err)
         err << "orva-tool: " << directory << " is not a directory\n";
         return 2;
     }
-    const QList<FlipchartVerdict> verdicts = FlipchartCheck::checkDirectory(directory);
-    if (verdicts.isEmpty()) {
-        out << "No *.xml files in " << QDir(directory).absolutePath() << "\n";
-        return 1;
-    }
+    // Each verdict is out as soon as it is made, so that whoever watches a
+    // large or slow directory sees every file checked so far.
+    int count = 0;
     bool allValid = true;
-    for (const FlipchartVerdict& verdict : verdicts) {
+    FlipchartCheck::checkDirectory(directory, [&](const FlipchartVerdict& verdict) {
+        ++count;
         if (verdict.valid) {
             out << verdict.fileName << ": valid\n";
         } else {
             out << verdict.fileName << ": invalid: " << verdict.reason << "\n";
             allValid = false;
         }
+        out.flush();
+    });
+    if (count == 0) {
+        out << "No *.xml files in " << QDir(directory).absolutePath() << "\n";
+        return 1;
     }
     return allValid ? 0 : 1;
 }

@@ -5,13 +5,19 @@
 #include "flipchart/FlipchartKey.h"
 #include "flipchart/FlipchartReader.h"
 #include "flipchart/FlipchartWriter.h"
+#include "platform/RegularFile.h"
 #include "platform/XmlDocument.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -112,6 +118,13 @@ private slots:
     void encodings_data();
     void encodings();
     void deepNestingDoesNotExhaustTheStack();
+    void hostileFiles_data();
+    void hostileFiles();
+    void readMemoryIsASmallMultipleOfTheFile_data();
+    void readMemoryIsASmallMultipleOfTheFile();
+    void runningOutOfMemoryIsAnErrorOfThatFile();
+    void saveGoesThroughTheLinkItWasReadThrough();
+    void writerLeavesOutWhatXmlCannotHold();
     void writerOutput_data();
     void writerOutput();
     void roundTrip();
@@ -175,9 +188,12 @@ void tst_FlipchartFile::readingRules_data()
     QTest::newRow("comments, whitespace and processing instructions are passed over")
         << QByteArray("<?xml version=\"1.0\"?>\n<!-- c -->\n<efc>\n  <?pi x?>\n  <!-- <card title=\"no\"/> -->\n"
                       "  <card title=\"A\"/>\n</efc>\n") << "cards" << "A";
-    QTest::newRow("doctype is skipped, its entities are not expanded")
-        << QByteArray("<!DOCTYPE efc [<!ENTITY x \"boom\">]><efc><card title=\"&x;\"/></efc>")
-        << "cards" << "&x;";
+    QTest::newRow("doctype is skipped")
+        << QByteArray("<!DOCTYPE efc [<!ENTITY x \"boom\">]><efc><card title=\"x\"/></efc>")
+        << "cards" << "x";
+    QTest::newRow("references to the predefined entities and to characters")
+        << wrap("<card title=\"&lt;&gt;&amp;&quot;&apos; &#65;&#x42;&#x1F525;&#x10FFFF;\"/>")
+        << "cards" << QStringLiteral("<>&\"' AB\U0001F525\U0010FFFF");
 
     QTest::newRow("defaults without appearance: list")
         << wrap(header + "</flipchart>") << "list" << "8421504 default";
@@ -256,6 +272,37 @@ void tst_FlipchartFile::malformedInput_data()
     QTest::newRow("UTF-32") << QByteArray("\xff\xfe\0\0<\0\0\0", 8) << 0 << 0 << "UTF-32";
     QTest::newRow("odd-length UTF-16")
         << QByteArray("\xff\xfe<\0e\0f\0c\0/\0>\0x", 15) << 0 << 0 << "UTF-16";
+
+    // What XML 1.0 forbids, which pugixml alone would let through.
+    const QString notAllowed = QStringLiteral("a character reference to a character that XML does not allow");
+    QTest::newRow("reference to NUL") << QByteArray("<efc>\n<card title=\"a&#0;b\"/></efc>") << 2 << 15 << notAllowed;
+    QTest::newRow("reference to a control character") << QByteArray("<efc a=\"&#1;\"/>") << 1 << 9 << notAllowed;
+    QTest::newRow("reference to a surrogate") << QByteArray("<efc a=\"&#xD800;\"/>") << 1 << 9 << notAllowed;
+    QTest::newRow("reference beyond Unicode") << QByteArray("<efc a=\"&#x110000;\"/>") << 1 << 9 << notAllowed;
+    QTest::newRow("reference with endless digits")
+        << QByteArray("<efc a=\"&#99999999999999999999999;\"/>") << 1 << 9 << notAllowed;
+    QTest::newRow("reference to U+FFFE") << QByteArray("<efc a=\"&#xFFFE;\"/>") << 1 << 9 << notAllowed;
+    QTest::newRow("reference in text") << QByteArray("<efc>x&#0;</efc>") << 1 << 7 << notAllowed;
+    QTest::newRow("reference without digits") << QByteArray("<efc a=\"&#x;\"/>") << 1 << 9 << "not well-formed";
+    QTest::newRow("reference without its semicolon") << QByteArray("<efc a=\"&#65\"/>") << 1 << 9 << "not well-formed";
+    QTest::newRow("entity of the document type")
+        << QByteArray("<!DOCTYPE efc [<!ENTITY x \"boom\">]><efc><card title=\"&x;\"/></efc>") << 1 << 0
+        << "entity reference";
+    QTest::newRow("lone ampersand") << QByteArray("<efc a=\"fish & chips\"/>") << 1 << 14 << "lone";
+    QTest::newRow("less-than in an attribute") << QByteArray("<efc a=\"1 < 2\"/>") << 1 << 11 << "\"<\"";
+    QTest::newRow("literal control character") << QByteArray("<efc a=\"\x01\"/>") << 1 << 9 << "does not allow";
+    QTest::newRow("literal U+FFFF") << QByteArray("<efc a=\"\xef\xbf\xbf\"/>") << 1 << 9 << "does not allow";
+    QTest::newRow("NUL after the document element")
+        << QByteArray("<efc/>\0<efc/>", 13) << 1 << 7 << "does not allow";
+    QTest::newRow("NUL in UTF-16") << QByteArray("<\0e\0f\0c\0/\0>\0\0\0", 14) << 1 << 7 << "does not allow";
+    QTest::newRow("control character declared windows-1252")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><efc a=\"\x02\"/>") << 1 << 0 << "does not allow";
+    QTest::newRow("duplicate attribute")
+        << QByteArray("<efc>\n <card title=\"A\" content=\"x\" title=\"B\"/></efc>") << 2 << 3 << "\"title\" appears twice";
+    QByteArray manyAttributes = "<efc";
+    for (int i = 0; i < 50; ++i)
+        manyAttributes += " a" + QByteArray::number(i) + "=\"\"";
+    QTest::newRow("duplicate among many attributes") << manyAttributes + " a17=\"\"/>" << 1 << 2 << "\"a17\" appears twice";
 }
 
 void tst_FlipchartFile::malformedInput()
@@ -309,13 +356,201 @@ void tst_FlipchartFile::deepNestingDoesNotExhaustTheStack()
 {
     const int depth = 100000;
     QByteArray xml = "<efc>";
+    // Padded, so that the tree stays within its budget for the file's size.
     for (int i = 0; i < depth; ++i)
-        xml += "<x>";
+        xml += "<x pad=\"........................................\">";
     xml += "<card title=\"deep\"/>";
     for (int i = 0; i < depth; ++i)
         xml += "</x>";
     xml += "</efc>";
     QCOMPARE(readXml(xml).Cards.size(), 1);
+}
+
+void tst_FlipchartFile::hostileFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // part of the error; "" when it reads
+
+    QTest::newRow("link to a flipchart") << "link" << "";
+    QTest::newRow("named pipe") << "fifo" << "a named pipe (FIFO), not a regular file";
+    QTest::newRow("link to a named pipe") << "fifo link" << "a named pipe (FIFO), not a regular file";
+    QTest::newRow("link to /dev/zero") << "zero link" << "a character device, not a regular file";
+    QTest::newRow("directory") << "directory" << "a directory, not a regular file";
+    QTest::newRow("dangling link") << "dangling" << "No such file";
+    QTest::newRow("one byte over the limit") << "too large" << "too large (64.0 MB; the limit is 64 MB)";
+}
+
+void tst_FlipchartFile::hostileFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Safety.xml"));
+    const QString other = dir.filePath(QStringLiteral("other"));
+    const QByteArray local = QFile::encodeName(path);
+    auto linkTo = [&](const QString& target) {
+        QCOMPARE(::symlink(QFile::encodeName(target).constData(), local.constData()), 0);
+    };
+    if (kind == u"link") {
+        TestFiles::writeFlipchart(other, QStringLiteral("Fire drill"), 2, path);
+        linkTo(other);
+    } else if (kind == u"fifo") {
+        QCOMPARE(::mkfifo(local.constData(), 0600), 0);
+    } else if (kind == u"fifo link") {
+        QCOMPARE(::mkfifo(QFile::encodeName(other).constData(), 0600), 0);
+        linkTo(other);
+    } else if (kind == u"zero link") {
+        linkTo(QStringLiteral("/dev/zero"));
+    } else if (kind == u"directory") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == u"dangling") {
+        linkTo(other);
+    } else if (kind == u"too large") {
+        // Sparse: it takes no room on the disk.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(FlipchartReader::MaxFileSize + 1));
+    }
+
+    try {
+        const FlipchartData data = FlipchartData::readFile(path);
+        QVERIFY2(reason.isEmpty(), "read what it should have refused");
+        QVERIFY(data.isValidFor(path));
+    } catch (const FileReadError& e) {
+        QVERIFY2(!reason.isEmpty() && e.reason().contains(reason), qPrintable(e.message()));
+        QVERIFY(e.message().startsWith(QStringLiteral("Cannot read ") + path + QStringLiteral(": ")));
+    }
+}
+
+void tst_FlipchartFile::readMemoryIsASmallMultipleOfTheFile_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    // The most a read may hold: this many times the file's size, and 2 MB
+    // for the fixed budgets that matter only for small files.
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<bool>("refused");
+
+    FlipchartData oneBigCard = sampleFlipchart();
+    oneBigCard.Cards[0].Content = QStringLiteral("{\\rtf1 ") + QString(4'000'000, u'x') + u'}';
+    QTest::newRow("one card of 4 MB")
+        << FlipchartWriter::toBytes(oneBigCard, QStringLiteral("OrvaVuzode")) << 3.5 << false;
+
+    FlipchartData manyCards = sampleFlipchart();
+    for (int i = 0; i < 20000; ++i) {
+        TCard& card = manyCards.Cards.emplace_back();
+        card.Title = QStringLiteral("Card %1").arg(i);
+        card.Content = QStringLiteral("{\\rtf1 Text of card %1\\par}").arg(i);
+    }
+    QTest::newRow("20,000 small cards")
+        << FlipchartWriter::toBytes(manyCards, QStringLiteral("OrvaVuzode")) << 9.0 << false;
+
+    // Each element takes sixteen times its bytes as a tree.
+    QByteArray tiny = "<efc>";
+    for (int i = 0; i < 500000; ++i)
+        tiny += "<a/>";
+    QTest::newRow("500,000 tiny elements") << tiny + "</efc>" << 6.0 << true;
+
+    // Within the tree's budget thanks to a long comment, but each card would
+    // take some forty times its bytes once read.
+    QByteArray cards = "<efc><!--" + QByteArray(3'000'000, '-') + "-->";
+    for (int i = 0; i < 150000; ++i)
+        cards += "<card/>";
+    QTest::newRow("150,000 empty cards behind a comment") << cards + "</efc>" << 7.0 << true;
+}
+
+void tst_FlipchartFile::readMemoryIsASmallMultipleOfTheFile()
+{
+    if (!AllocationCounter::available())
+        QSKIP("allocations are not counted in this build");
+    QFETCH(QByteArray, xml);
+    QFETCH(double, factor);
+    QFETCH(bool, refused);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.xml"));
+    TestFiles::write(path, xml);
+
+    std::size_t peak = 0;
+    bool wasRefused = false;
+    {
+        const AllocationCounter::Scope scope;
+        try {
+            QVERIFY(!FlipchartReader::readFile(path).empty());
+        } catch (const XmlParseError&) {
+            wasRefused = true;
+        }
+        peak = scope.peakAboveStart();
+    }
+    QCOMPARE(wasRefused, refused);
+    const double ratio = double(peak) / double(xml.size());
+    qInfo("%lld bytes read with a peak of %zu bytes held: %.2f times the file", qint64(xml.size()),
+          peak, ratio);
+    QVERIFY2(double(peak) <= factor * double(xml.size()) + (2 << 20), qPrintable(QString::number(ratio)));
+}
+
+void tst_FlipchartFile::runningOutOfMemoryIsAnErrorOfThatFile()
+{
+    if (!AllocationCounter::available())
+        QSKIP("allocations are not counted in this build");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Safety.xml"));
+    FlipchartData data = sampleFlipchart();
+    data.Cards[0].Content = QString(1'000'000, u'x');
+    FlipchartWriter::save(path, data, QStringLiteral("OrvaVuzode"));
+
+    // Room for the bytes and the tree, but not for the card's text.
+    QString message;
+    {
+        const AllocationCounter::Scope scope(2'500'000);
+        try {
+            FlipchartReader::readFile(path);
+        } catch (const OrvaError& e) {
+            message = e.message();
+        }
+    }
+    QCOMPARE(message, QStringLiteral("Cannot read %1: there is not enough memory to read it").arg(path));
+    QCOMPARE(FlipchartData::readFile(path).Cards.size(), 2);
+}
+
+void tst_FlipchartFile::saveGoesThroughTheLinkItWasReadThrough()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("real/Safety.xml"));
+    const QString path = dir.filePath(QStringLiteral("Safety.xml"));
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    QVERIFY(QDir().mkdir(dir.filePath(QStringLiteral("real"))));
+    TestFiles::writeFlipchart(target, QStringLiteral("Fire drill"), 2, path);
+    TestFiles::write(victim, "precious");
+    QVERIFY(QFile::link(target, path));
+
+    FlipchartFileContents read = FlipchartReader::readFileWithIdentity(path);
+    FlipchartData data;
+    for (const FlipchartNode& node : read.nodes)
+        data.apply(node);
+    data.Title = QStringLiteral("Fire drill, saved");
+    const FileIdentity written =
+        FlipchartWriter::save(path, data, QStringLiteral("OrvaVuzode"), read.identity);
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(FlipchartData::readFile(target).Title, data.Title);
+
+    // Another user of the share points the link at a file of the victim's.
+    QFile::remove(path);
+    QVERIFY(QFile::link(victim, path));
+    QVERIFY_THROWS_EXCEPTION(OrvaError, FlipchartWriter::save(path, data, QStringLiteral("OrvaVuzode"), written));
+    QCOMPARE(TestFiles::read(victim), QByteArray("precious"));
+    // Without an identity no link is written through.
+    QVERIFY_THROWS_EXCEPTION(OrvaError, FlipchartWriter::save(path, data, QStringLiteral("OrvaVuzode")));
+    QCOMPARE(TestFiles::read(victim), QByteArray("precious"));
+}
+
+void tst_FlipchartFile::writerLeavesOutWhatXmlCannotHold()
+{
+    FlipchartData data = sampleFlipchart();
+    data.Title = QStringLiteral("a") + QChar(0) + u'b' + QChar(1) + u'c' + QChar(0xFFFE) + u'd'
+        + QChar(0xD800) + u'e' + QChar(0xDC00) + QStringLiteral("\U0001F525\t");
+    const QByteArray bytes = FlipchartWriter::toBytes(data, QStringLiteral("OrvaVuzode"));
+    QVERIFY2(bytes.contains("title=\"abcde\xf0\x9f\x94\xa5&#09;\""), bytes.constData());
+    QCOMPARE(readXml(bytes).Title, QStringLiteral("abcde\U0001F525\t"));
 }
 
 void tst_FlipchartFile::writerOutput_data()

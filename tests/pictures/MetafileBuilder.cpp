@@ -639,3 +639,15 @@ int MetafileBuilder::dibInfoSize(const QByteArray& packed)
     const quint32 colours = qFromLittleEndian<quint32>(packed.constData() + 32);
     return int(40 + 4 * colours);
 }
+
+QByteArray MetafileBuilder::wideXorLines(int lines, int side)
+{
+    MetafileBuilder builder = placeableWmf(QRect(0, 0, side, side), 96);
+    builder.setRop2(7); // R2_XORPEN
+    builder.selectObject(builder.createPen(0, side, QColor(255, 0, 0)));
+    for (int i = 0; i < lines; ++i) {
+        builder.moveTo(0, i % side);
+        builder.lineTo(side, side - i % side);
+    }
+    return builder.bytes();
+}

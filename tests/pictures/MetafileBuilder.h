@@ -101,6 +101,11 @@ public:
     // The finished file: header figures filled in and the end record added.
     QByteArray bytes() const;
 
+    // A hostile picture of a few kilobytes: a placeable WMF side pixels
+    // square at 96 dpi whose lines, each as wide as the picture, are mixed
+    // into it with XOR, so that every line costs a pass over every pixel.
+    static QByteArray wideXorLines(int lines, int side);
+
     // The image as a packed DIB of the given depth, bottom-up unless topDown.
     // Depths up to 8 use a colour table of the image's colours, which must fit.
     static QByteArray packedDib(const QImage& image, int bitCount, bool topDown = false);

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QtEndian>
 #include <functional>
+#include <limits>
 
 using Format = MetafileBuilder::Format;
 using ArcKind = MetafileBuilder::ArcKind;
@@ -61,6 +62,8 @@ private slots:
     void skipsUnknownRecords();
     void brokenInput_data();
     void brokenInput();
+    void workBudget_data();
+    void workBudget();
 };
 
 namespace {
@@ -1222,6 +1225,65 @@ void TestMetafilePlayer::brokenInput()
     if (!throws) {
         QVERIFY(!image.isNull());
         QVERIFY(image.width() <= 256 && image.height() <= 256);
+    }
+}
+
+void TestMetafilePlayer::workBudget_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<qint64>("recordLimit");
+    QTest::addColumn<qint64>("mostRecords"); // played at most
+    QTest::addColumn<QString>("stoppedBecause"); // part of the reason; "" when drawn whole
+
+    const qint64 defaultRecords = MetafileLimits().records;
+    const QByteArray hostile = MetafileBuilder::wideXorLines(1000, 4096);
+    QTest::newRow("wide XOR lines, on a card") << hostile << QSize(4096, 218) << defaultRecords
+                                               << qint64(200) << "paints more than";
+    QTest::newRow("wide XOR lines, at full size") << hostile << QSize(4096, 4096) << defaultRecords
+                                                  << qint64(40) << "paints more than";
+
+    MetafileBuilder many = MetafileBuilder::placeableWmf(QRect(0, 0, 100, 100), 96);
+    for (int i = 0; i < 3000; ++i)
+        many.setBkMode(1);
+    QTest::newRow("more records than allowed") << many.bytes() << QSize(100, 100) << qint64(1000)
+                                               << qint64(1000) << "more than 1,000 records";
+
+    // Clip art of many thin lines across the picture is charged by what the
+    // lines cover, not by their bounds, and is drawn whole.
+    MetafileBuilder lines = MetafileBuilder::placeableWmf(QRect(0, 0, 1000, 1000), 96);
+    lines.selectObject(lines.createPen(0, 1, QColor(0, 0, 0)));
+    for (int i = 0; i < 2000; ++i) {
+        lines.moveTo(0, i % 1000);
+        lines.lineTo(1000, 1000 - i % 1000);
+    }
+    QTest::newRow("thin lines across the picture") << lines.bytes() << QSize(1000, 1000)
+                                                   << defaultRecords << qint64(4004) << "";
+}
+
+void TestMetafilePlayer::workBudget()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, size);
+    QFETCH(qint64, recordLimit);
+    QFETCH(qint64, mostRecords);
+    QFETCH(QString, stoppedBecause);
+
+    MetafileLimits limits;
+    limits.records = recordLimit;
+    limits.milliseconds = std::numeric_limits<qint64>::max(); // counted work only, never the clock
+    const MetafilePlayer::Drawing drawing = MetafilePlayer::draw(bytes, size, limits);
+    QVERIFY2(drawing.records <= mostRecords, qPrintable(QString::number(drawing.records)));
+    const double pictureArea = double(drawing.image.width()) * drawing.image.height();
+    const double paintLimit = qBound(double(limits.minPaintedArea),
+                                     pictureArea * limits.paintedAreaPerPictureArea,
+                                     double(limits.maxPaintedArea));
+    QVERIFY(drawing.paintedArea <= paintLimit);
+    if (stoppedBecause.isEmpty()) {
+        QVERIFY2(drawing.complete(), qPrintable(drawing.stoppedBecause));
+        QVERIFY(drawing.paintedArea < pictureArea * 16);
+    } else {
+        QVERIFY2(drawing.stoppedBecause.contains(stoppedBecause), qPrintable(drawing.stoppedBecause));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "pictures/PictureLoader.h"
 #include "platform/OrvaError.h"
+#include "tests/pictures/MetafileBuilder.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <sys/stat.h>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
@@ -45,6 +47,9 @@ private slots:
     void damaged();
     void tooLarge_data();
     void tooLarge();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
+    void metafileIsDrawnAtTheSizeShownWithinItsBudget();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -657,6 +662,74 @@ void TestPictureLoader::largeJpegIsDecodedNoLargerThanShown()
     QCOMPARE(PictureLoader::load(path, QSize(4096, 4096)).image.size(), QSize(800, 600));
     const QImage small = PictureLoader::load(path, QSize(4096, 70)).image;
     QVERIFY(qAbs(qGreen(small.pixel(50, 37)) - 200) < 8);
+}
+
+void TestPictureLoader::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // part of the error; "" when it loads
+
+    QTest::newRow("link inside ClipArt") << "inside" << "";
+    QTest::newRow("link out of ClipArt") << "outside" << "leads outside";
+    QTest::newRow("link to a named pipe") << "fifo" << "a named pipe (FIFO), not a regular file";
+    QTest::newRow("link to /dev/zero") << "zero" << "a character device, not a regular file";
+    QTest::newRow("directory") << "directory" << "a directory, not a regular file";
+    QTest::newRow("larger than a picture may be") << "huge" << "too large (256.0 MB; the limit is 256 MB)";
+}
+
+void TestPictureLoader::onlyRegularFilesAreRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    const QString clipArt = m_dir->filePath(QStringLiteral("ClipArt"));
+    QVERIFY(QDir().mkdir(clipArt));
+    const QString path = clipArt + QStringLiteral("/cup.bmp");
+    const QByteArray picture = encode(quarters(8, 8), "bmp");
+    if (kind == u"inside") {
+        write(QStringLiteral("ClipArt/real.bmp"), picture);
+        QVERIFY(QFile::link(clipArt + QStringLiteral("/real.bmp"), path));
+    } else if (kind == u"outside") {
+        QVERIFY(QFile::link(write(QStringLiteral("secret.bmp"), picture), path));
+    } else if (kind == u"fifo") {
+        const QString pipe = m_dir->filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(QFile::link(pipe, path));
+    } else if (kind == u"zero") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == u"directory") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == u"huge") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(PictureLoader::MaxFileSize + 1)); // sparse
+    }
+
+    try {
+        const Picture loaded = PictureLoader::load(path, QSize(), clipArt);
+        QVERIFY2(reason.isEmpty(), "loaded what it should have refused");
+        QCOMPARE(loaded.image.size(), QSize(8, 8));
+    } catch (const OrvaError& error) {
+        QVERIFY2(!reason.isEmpty() && error.message().contains(reason), qPrintable(error.message()));
+        QVERIFY(error.message().startsWith(QStringLiteral("Cannot read the picture ") + path));
+    }
+}
+
+void TestPictureLoader::metafileIsDrawnAtTheSizeShownWithinItsBudget()
+{
+    MetafileBuilder builder = MetafileBuilder::placeableWmf(QRect(0, 0, 2000, 1000), 96);
+    builder.selectObject(builder.createBrush(0, QColor(0, 0, 255)));
+    builder.rectangle(QRect(0, 0, 2000, 1000));
+    const QString plain = write(QStringLiteral("plain.wmf"), builder.bytes());
+    Picture picture = PictureLoader::load(plain, QSize(4096, 218));
+    QCOMPARE(picture.image.size(), QSize(436, 218));
+    QVERIFY(picture.incomplete.isEmpty());
+    QCOMPARE(PictureLoader::load(plain).image.size(), QSize(2000, 1000));
+
+    const QString hostile = write(QStringLiteral("hostile.wmf"), MetafileBuilder::wideXorLines(1000, 4096));
+    picture = PictureLoader::load(hostile, QSize(4096, 218));
+    QCOMPARE(picture.image.size(), QSize(218, 218));
+    QVERIFY2(picture.incomplete.startsWith(QStringLiteral("The picture %1 is shown only in part: ").arg(hostile)),
+             qPrintable(picture.incomplete));
 }
 
 QTEST_GUILESS_MAIN(TestPictureLoader)

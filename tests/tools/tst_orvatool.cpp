@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Result {
@@ -68,6 +70,12 @@ void tst_OrvaTool::checkNamesTheReason_data()
     QTest::newRow("directory named like a flipchart") << "directory" << "Dir.xml: invalid: a directory, not a file";
     QTest::newRow("undeclared Latin-1 bytes")
         << "latin1" << "Safety.xml: invalid: not well-formed XML at line 1, column 27: not valid UTF-8 text";
+    QTest::newRow("link to a named pipe")
+        << "fifo" << "Safety.xml: invalid: cannot be read: it is a named pipe (FIFO), not a regular file";
+    QTest::newRow("link to /dev/zero")
+        << "zero" << "Safety.xml: invalid: cannot be read: it is a character device, not a regular file";
+    QTest::newRow("larger than a flipchart may be")
+        << "huge" << "Safety.xml: invalid: cannot be read: it is too large (100 MB; the limit is 64 MB)";
 }
 
 void tst_OrvaTool::checkNamesTheReason()
@@ -92,6 +100,13 @@ void tst_OrvaTool::checkNamesTheReason()
         QVERIFY(QFile::remove(path) && QDir(dir.path()).mkdir(QStringLiteral("Dir.xml")));
     else if (breakage == u"latin1")
         TestFiles::write(path, "<efc><flipchart title=\"Caf\xe9\"/><card title=\"A\"/></efc>");
+    else if (breakage == u"fifo")
+        QVERIFY(QFile::remove(path) && ::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600) == 0
+                && QFile::link(dir.filePath("pipe"), path));
+    else if (breakage == u"zero")
+        QVERIFY(QFile::remove(path) && QFile::link(QStringLiteral("/dev/zero"), path));
+    else if (breakage == u"huge")
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(100 << 20)); // sparse
 
     const Result result = run({QStringLiteral("check"), dir.path()});
     QVERIFY2(result.out.startsWith(expectedLine), qPrintable(result.out));
@@ -100,14 +115,23 @@ void tst_OrvaTool::checkNamesTheReason()
 
 void tst_OrvaTool::checkListsInProgramOrder()
 {
+    // Files that cannot be read take no verdict of any other file with them.
     QTemporaryDir dir;
     TestFiles::writeFlipchart(dir.filePath(QStringLiteral("b.XML")), QStringLiteral("B"), 1);
     TestFiles::writeFlipchart(dir.filePath(QStringLiteral("A.xml")), QStringLiteral("A"), 1);
     TestFiles::writeFlipchart(dir.filePath(QStringLiteral("c.xml")), QStringLiteral("C"), 1);
     TestFiles::write(dir.filePath(QStringLiteral("notes.txt")), "x");
-    const Result result = run({QStringLiteral("check"), dir.path()});
+    Result result = run({QStringLiteral("check"), dir.path()});
     QCOMPARE(result.out, QStringLiteral("A.xml: valid\nb.XML: valid\nc.xml: valid\n"));
     QCOMPARE(result.exitCode, 0);
+
+    QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe"))).constData(), 0600) == 0);
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("pipe")), dir.filePath(QStringLiteral("a2.xml"))));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("b2.xml"))));
+    result = run({QStringLiteral("check"), dir.path()});
+    QCOMPARE(result.out.count(QStringLiteral(": valid\n")), 3);
+    QCOMPARE(result.out.count(QStringLiteral(": invalid: cannot be read")), 2);
+    QCOMPARE(result.exitCode, 1);
 
     QTemporaryDir empty;
     QCOMPARE(run({QStringLiteral("check"), empty.path()}).exitCode, 1);
