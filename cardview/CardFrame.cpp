@@ -362,9 +362,26 @@ void TframCard::cardTextChanged(TCard* changed)
         LoadCardText();
 }
 
+QString TframCard::clipArtDirectory() const
+{
+    return Host->DataDirectory() + QStringLiteral("ClipArt");
+}
+
 QString TframCard::clipArtPath(const QString& fileName) const
 {
-    return ClipArtFolder(Host->DataDirectory() + QStringLiteral("ClipArt")).pathOf(fileName);
+    return ClipArtFolder(clipArtDirectory()).pathOf(fileName);
+}
+
+void TframCard::loadPicture(const QString& path)
+{
+    // The loader checks the file it really opens, so a link swapped in after
+    // the name was resolved still reads nothing outside ClipArt.
+    const Picture picture = PictureLoader::load(path, pictureSize(), clipArtDirectory());
+    ui->imgCard->setPicture(picture);
+    ui->pnlClipart->show();
+    // A picture drawn only in part is shown as far as it got, and said so.
+    if (!picture.incomplete.isEmpty() && Host->dialogs())
+        Host->dialogs()->reportException(picture.incomplete);
 }
 
 void TframCard::showPicture()
@@ -376,8 +393,7 @@ void TframCard::showPicture()
     const QString path = clipArtPath(shown->ClipArt);
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return; // the name stays in the card and is saved again as it was
-    ui->imgCard->setPicture(PictureLoader::load(path, pictureSize()));
-    ui->pnlClipart->show();
+    loadPicture(path);
 }
 
 QSize TframCard::pictureSize() const
@@ -648,7 +664,7 @@ void TframCard::mnuInsertImageClick()
     request.initialDirectory = Host->DataDirectory() + QStringLiteral("ClipArt");
     request.filter = PictureFilter;
     request.preview = [](const QString& path) {
-        return QFileInfo(path).isFile() ? PictureLoader::load(path, QSize(256, 256)).image : QImage();
+        return PictureLoader::load(path, QSize(256, 256)).image;
     };
     const std::optional<QString> chosen = Host->dialogs()->openFile(request);
     if (!chosen)
@@ -663,9 +679,7 @@ void TframCard::mnuInsertImageClick()
         return;
     }
     shown->ClipArt = name;
-    const Picture picture = PictureLoader::load(path, pictureSize());
-    ui->imgCard->setPicture(picture);
-    ui->pnlClipart->show();
+    loadPicture(path);
     Host->SetModified(true);
 }
 

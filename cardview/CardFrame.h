@@ -100,7 +100,10 @@ private:
     void toggleStyle(Style style);
     // Applies the format to the selection, or to the whole text keeping the caret.
     void applyToSelectionOrAll(const QTextCharFormat& format);
+    QString clipArtDirectory() const;
     QString clipArtPath(const QString& fileName) const;
+    // Shows the picture file, reporting a picture that could be drawn only in part.
+    void loadPicture(const QString& path);
 
     std::unique_ptr<Ui::TframCard> ui;
     QMenu* m_pmnuCard = nullptr;

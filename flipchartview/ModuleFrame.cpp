@@ -214,7 +214,11 @@ bool TframModule::ReadFlipchart()
     // again leaves the flipchart, its edit mode and its changes as they were.
     std::vector<FlipchartNode> nodes;
     try {
-        nodes = FlipchartReader::readFile(FileName);
+        FlipchartFileContents contents = FlipchartReader::readFileWithIdentity(FileName);
+        nodes = std::move(contents.nodes);
+        // What the file was, so that a save never writes through a link
+        // planted in its place since.
+        m_fileIdentity = contents.identity;
         ReadError.clear();
     } catch (const std::exception& e) {
         // Not readable or not well-formed: shown nowhere, and never written.
@@ -365,7 +369,7 @@ void TframModule::SaveFlipchart()
         card->Changed = false;
     }
     try {
-        FlipchartWriter::save(FileName, flipchart, programFileName());
+        m_fileIdentity = FlipchartWriter::save(FileName, flipchart, programFileName(), m_fileIdentity);
     } catch (const OrvaError& e) {
         if (renameError.isEmpty())
             throw;

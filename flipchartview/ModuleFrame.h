@@ -4,6 +4,7 @@
 #include "flipchart/FlipchartAppearance.h"
 #include "flipchart/FlipchartReader.h"
 #include "flipchart/OrvaClasses.h"
+#include "platform/FileIdentity.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -136,4 +137,6 @@ private:
     int m_pendingRow = -1;
     OrvaDialogs* m_dialogs = nullptr;
     QString m_dataDirectory;
+    // The file as last read or saved.
+    FileIdentity m_fileIdentity;
 };

@@ -16,6 +16,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -156,6 +157,15 @@ void ScriptRunner::run(const QString& step)
         }
         editor->selectAll();
         QTest::keyClicks(editor, rest);
+    } else if (verb == u"delete") {
+        QFile::remove(m_window.DataDirectory() + rest);
+    } else if (verb == u"fifo") {
+        QFile::remove(m_window.DataDirectory() + rest);
+        ::mkfifo(QFile::encodeName(m_window.DataDirectory() + rest).constData(), 0600);
+    } else if (verb == u"link") {
+        const QString name = rest.section(u' ', 0, 0);
+        QFile::remove(m_window.DataDirectory() + name);
+        QFile::link(rest.section(u' ', 1), m_window.DataDirectory() + name);
     } else if (verb == u"dump") {
         dump();
     } else if (verb == u"close") {

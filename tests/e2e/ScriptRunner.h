@@ -25,6 +25,9 @@ class TframModule;
 //   type TEXT                type into the docked card view's text
 //   typefloat TEXT           type into the floating window that is shown
 //   title TEXT               double-click the docked title, type a new title
+//   delete NAME              another machine deletes the data directory's file
+//   fifo NAME                ... replaces it by a named pipe
+//   link NAME TARGET         ... replaces it by a symbolic link to TARGET
 //   dump                     print every tab's state and the docked views
 //   close                    close the main window as its close box does
 //   exit                     end the program without asking (a power cut)

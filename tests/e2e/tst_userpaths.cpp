@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/resource.h>
@@ -67,6 +68,10 @@ private slots:
     void aRenameToAHiddenNameIsRefused();
     void savingWithoutCardsIsTheUsersChoice_data();
     void savingWithoutCardsIsTheUsersChoice();
+    void cancelChangesOfAFileGoneKeepsTheChanges_data();
+    void cancelChangesOfAFileGoneKeepsTheChanges();
+    void aSaveNeverWritesThroughAPlantedLink();
+    void aFlipchartKeptBehindALinkIsSavedThere();
 
 private:
     Run run(const QString& script, rlim_t fileSizeLimit = RLIM_INFINITY);
@@ -312,6 +317,62 @@ void tst_UserPaths::savingWithoutCardsIsTheUsersChoice()
     QCOMPARE(int(FlipchartData::readFile(path(QStringLiteral("Chart.xml"))).Cards.size()), cardsOnDisk);
     // Declined, the flipchart stays in edit mode with its change.
     QCOMPARE(result.output.contains(QStringLiteral("modified=1 edit=1")), answer == u"No");
+}
+
+void tst_UserPaths::cancelChangesOfAFileGoneKeepsTheChanges_data()
+{
+    QTest::addColumn<QString>("outside");
+    QTest::newRow("deleted") << "delete Chart.xml";
+    QTest::newRow("become a pipe") << "fifo Chart.xml";
+}
+
+void tst_UserPaths::cancelChangesOfAFileGoneKeepsTheChanges()
+{
+    QFETCH(QString, outside);
+    save(path(QStringLiteral("Chart.xml")), flipchart(QStringLiteral("Chart"), 2));
+
+    const Run result = run(QStringLiteral("menu mnuEditMode\npassword\nselect 0\ntype TYPED\n%1\n"
+                                          "menu mnuCancelChanges\ndump\nexit\n")
+                               .arg(outside));
+    QVERIFY_RAN(result);
+    QVERIFY2(result.output.contains(QStringLiteral("ORVA Exception: The changes were not cancelled: ")),
+             qPrintable(result.output));
+    // Edit mode and the typed text stay: they are all that is left.
+    QVERIFY2(result.output.contains(QStringLiteral("modified=1 edit=1")), qPrintable(result.output));
+    QVERIFY2(result.output.contains(QRegularExpression(QStringLiteral("DOCKED readonly=0 text=.*TYPED"))),
+             qPrintable(result.output));
+}
+
+void tst_UserPaths::aSaveNeverWritesThroughAPlantedLink()
+{
+    save(path(QStringLiteral("Chart.xml")), flipchart(QStringLiteral("Chart"), 2));
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("victim.txt"));
+    TestFiles::write(victim, "someone else's file");
+
+    const Run result = run(QStringLiteral("menu mnuEditMode\npassword\nselect 0\ntype TYPED\nlink Chart.xml %1\n"
+                                          "menu mnuSaveChanges\ndump\nexit\n")
+                               .arg(victim));
+    QVERIFY_RAN(result);
+    QCOMPARE(TestFiles::read(victim), QByteArray("someone else's file"));
+    QVERIFY2(result.output.contains(QStringLiteral("MESSAGE ORVA Vuzode: ORVA Exception: ")), qPrintable(result.output));
+    QVERIFY2(result.output.contains(QStringLiteral("modified=1 edit=1")), qPrintable(result.output));
+}
+
+void tst_UserPaths::aFlipchartKeptBehindALinkIsSavedThere()
+{
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("Chart.xml"));
+    // Keyed for the name the program sees.
+    FlipchartData data = flipchart(QStringLiteral("Chart"), 2);
+    data.Key = FlipchartKey::compute(path(QStringLiteral("Chart.xml")), data.Title);
+    FlipchartWriter::save(target, data, QStringLiteral("OrvaVuzode"));
+    QVERIFY(QFile::link(target, path(QStringLiteral("Chart.xml"))));
+
+    const Run result = run(QStringLiteral("menu mnuEditMode\npassword\nselect 0\ntype TYPED\nmenu mnuSaveChanges\nexit\n"));
+    QVERIFY_RAN(result);
+    QVERIFY(QFileInfo(path(QStringLiteral("Chart.xml"))).isSymLink());
+    QVERIFY(FlipchartData::readFile(target).Cards[0].Content.contains(QStringLiteral("TYPED")));
 }
 
 QTEST_GUILESS_MAIN(tst_UserPaths)
