@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -52,7 +53,7 @@ TFrmOrvaMain::TFrmOrvaMain(OrvaDialogs& dialogs, const QString& programFilePath,
 
     buildMenu();
     connect(ui->pgMain, &QTabWidget::currentChanged, this,
-            [this] { m_dialogs.runCommand([this] { pgMainChange(); }); });
+            [this] { runCommand([this] { pgMainChange(); }); });
 
     FormCreate(application);
 }
@@ -62,7 +63,7 @@ void TFrmOrvaMain::buildMenu()
     m_pmnuEditing = new QMenu(this);
     m_pmnuEditing->setObjectName(QStringLiteral("pmnuEditing"));
     connect(m_pmnuEditing, &QMenu::aboutToShow, this,
-            [this] { m_dialogs.runCommand([this] { pmnuEditingPopup(); }); });
+            [this] { runCommand([this] { pmnuEditingPopup(); }); });
     m_mnuFlipcharts = m_pmnuEditing->addMenu(QStringLiteral("ORVA &FlipCharts"));
     m_mnuFlipcharts->setObjectName(QStringLiteral("mnuFlipcharts"));
     m_mnuFlipcharts->menuAction()->setObjectName(QStringLiteral("mnuFlipcharts"));
@@ -72,7 +73,7 @@ void TFrmOrvaMain::buildMenu()
         QAction* action = menu->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
         connect(action, &QAction::triggered, this,
-                [this, handler] { m_dialogs.runCommand([this, handler] { (this->*handler)(); }); });
+                [this, handler] { runCommand([this, handler] { (this->*handler)(); }); });
     };
     auto separator = [this](const char* name) {
         m_pmnuEditing->addSeparator()->setObjectName(QString::fromLatin1(name));
@@ -120,6 +121,22 @@ void TFrmOrvaMain::setWindows(TFrmAbout* about, TFrmEnterPassword* enterPassword
     m_about = about;
     m_enterPassword = enterPassword;
     m_changePassword = changePassword;
+}
+
+void TFrmOrvaMain::runCommand(const std::function<void()>& command)
+{
+    if (!m_starting) {
+        m_dialogs.runCommand(command);
+        return;
+    }
+    // While the window is being shown for the first time, a report waits
+    // until it is on the screen, rather than standing alone before it.
+    try {
+        command();
+    } catch (const std::exception& e) {
+        const QString message = QString::fromUtf8(e.what());
+        QTimer::singleShot(0, this, [this, message] { m_dialogs.reportException(message); });
+    }
 }
 
 TFrmOrvaMain::~TFrmOrvaMain()
@@ -175,6 +192,8 @@ void TFrmOrvaMain::FormShow()
 {
     if (!m_flipchartsLoaded) {
         m_flipchartsLoaded = true;
+        m_starting = true;
+        const auto started = qScopeGuard([this] { m_starting = false; });
         if (!LoadFlipcharts()) {
             m_dialogs.message(MessageKind::Error,
                               QStringLiteral("There were no valid ORVA FlipCharts found"),
@@ -182,7 +201,7 @@ void TFrmOrvaMain::FormShow()
             endProgram();
             return;
         }
-        m_dialogs.runCommand([this] { pgMainChange(); });
+        runCommand([this] { pgMainChange(); });
         // Problems that cost no flipchart its tab are told once, together,
         // over the window they concern once it is on the screen.
         if (!m_loadProblems.isEmpty())
@@ -233,7 +252,7 @@ bool TFrmOrvaMain::LoadFlipcharts()
         // file that cannot be written is reported without stopping the load.
         if (!remembered) {
             remembered = true;
-            m_dialogs.runCommand([this] { RememberDataDirectory(); });
+            runCommand([this] { RememberDataDirectory(); });
         }
         if (TframModule* module = moduleAt(ui->pgMain->count() - 1); module && !module->LoadProblems.isEmpty()) {
             problems << module->LoadProblems;
@@ -271,9 +290,9 @@ bool TFrmOrvaMain::AddFlipchartTab(const QString& FileName, bool First)
     frame->setEnvironment(&m_dialogs, DataDirectory());
     layout->addWidget(frame);
     connect(frame, &TframModule::cardClicked, this,
-            [this] { m_dialogs.runCommand([this] { ShowCard(false); }); });
+            [this] { runCommand([this] { ShowCard(false); }); });
     connect(frame, &TframModule::cardDoubleClicked, this,
-            [this] { m_dialogs.runCommand([this] { ShowCard(true); }); });
+            [this] { runCommand([this] { ShowCard(true); }); });
 
     frame->LoadFlipchart(FileName);
     if (!frame->LoadedValid)
@@ -286,14 +305,16 @@ bool TFrmOrvaMain::AddFlipchartTab(const QString& FileName, bool First)
         frame->selectCardQuietly(0);
     // Shows the current tab's card; for later tabs that is the first tab's
     // card again, already on the screen, so only the first tab needs it.
-    if (ui->pgMain->currentWidget() == tab)
+    if (ui->pgMain->currentWidget() == tab) {
         frame->lstCardsClick();
+        tab->setProperty(TagProperty, -1); // shown: the first show of the window need not again
+    }
 
     QAction* item = m_mnuFlipcharts->addAction(captionOf(frame->Title));
     item->setObjectName(QStringLiteral("mnuFlipChart_") + frame->objectName());
     item->setData(ui->pgMain->count() - 1); // its Tag: the tab's index
     connect(item, &QAction::triggered, this,
-            [this, item] { m_dialogs.runCommand([this, item] { mnuFlipchartsClick(item); }); });
+            [this, item] { runCommand([this, item] { mnuFlipchartsClick(item); }); });
 
     frame->SetModified(false);
     return true;
@@ -631,7 +652,7 @@ void TFrmOrvaMain::closeEvent(QCloseEvent* event)
     if (m_programEnded || !m_flipchartsLoaded)
         event->accept();
     else
-        m_dialogs.runCommand([this, event] {
+        runCommand([this, event] {
             if (FormCloseQuery())
                 event->accept();
         });

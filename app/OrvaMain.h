@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -122,6 +123,9 @@ private:
     void buildMenu();
     void moveSelectedCard(int by);
     void endProgram();
+    // Runs a command a user action (or the first show) started; its errors
+    // are reported.
+    void runCommand(const std::function<void()>& command);
 
     std::unique_ptr<Ui::TFrmOrvaMain> ui;
     OrvaDialogs& m_dialogs;
@@ -131,6 +135,7 @@ private:
     bool m_flipchartsLoaded = false;
     bool m_centred = false;
     bool m_programEnded = false;
+    bool m_starting = false; // within the first show
     // Problems met while loading that cost no flipchart its tab.
     QStringList m_loadProblems;
     // The flipchart shown before the current tab: its edits are finished

@@ -20,6 +20,7 @@
 #include <QStackedLayout>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 
 namespace {
 
@@ -379,9 +380,12 @@ void TframCard::loadPicture(const QString& path)
     const Picture picture = PictureLoader::load(path, pictureSize(), clipArtDirectory());
     ui->imgCard->setPicture(picture);
     ui->pnlClipart->show();
-    // A picture drawn only in part is shown as far as it got, and said so.
+    // A picture drawn only in part is shown as far as it got, and said so
+    // once the card is on the screen.
     if (!picture.incomplete.isEmpty() && Host->dialogs())
-        Host->dialogs()->reportException(picture.incomplete);
+        QTimer::singleShot(0, this, [dialogs = Host->dialogs(), message = picture.incomplete] {
+            dialogs->reportException(message);
+        });
 }
 
 void TframCard::showPicture()

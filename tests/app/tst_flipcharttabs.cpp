@@ -301,7 +301,8 @@ void tst_FlipchartTabs::settingsThatCannotBeWrittenStopNoFlipchart()
     QVERIFY(!window->programEnded());
     QCOMPARE(tabNames(*window), (QStringList{QStringLiteral("Tab_1=First"), QStringLiteral("Tab_2=Second")}));
     QVERIFY(window->pgMain()->isVisible());
-    QCOMPARE(m_dialogs.messages.size(), 2);
+    // Reported once the window is on the screen.
+    QTRY_COMPARE(m_dialogs.messages.size(), 2);
     const ScriptedDialogs::Message& report = m_dialogs.messages[1];
     QCOMPARE(report.kind, MessageKind::Plain);
     QVERIFY2(report.text.startsWith(QStringLiteral("ORVA Exception: Cannot write the settings file ")),
