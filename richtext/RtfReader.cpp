@@ -22,9 +22,15 @@ namespace {
 // bounds memory at a few megabytes whatever the input.
 constexpr std::size_t MaxDepth = 10000;
 
-// A style definition is replayed where it is used; one that names other
-// styles is not followed further than this.
-constexpr int MaxStyleLength = 4096;
+// A style's formatting is replayed wherever the style is named, so it is
+// kept short: no real style sets more properties than this.
+constexpr std::size_t MaxStyleWords = 64;
+
+// Verbatim RTF that every run of a field's result and every list paragraph
+// carries, and compares, is bounded; a field whose instruction is longer is
+// kept whole as an island.
+constexpr qsizetype MaxFieldLength = 4096;
+constexpr qsizetype MaxListTextLength = 64;
 
 enum class Word {
     Unknown,
@@ -391,7 +397,7 @@ private:
     void fontTableWord(Word word, const RtfToken& token);
     void pictureWord(Word word, const RtfToken& token);
     void listWord(Word word, const RtfToken& token);
-    void applyStyle(const QString& definition);
+    void applyStyle(int style);
     void startPicture();
 
     // Text of the document body.
@@ -436,8 +442,13 @@ private:
     std::vector<std::optional<QRgb>> m_colors;
     int m_red = 0, m_green = 0, m_blue = 0;
     bool m_colorSet = false;
-    QHash<int, QString> m_styles; // definitions by \sN, and -2 - N for \csN
-    int m_styleDepth = 0;
+    // A style's formatting words, by \sN, and -2 - N for \csN.
+    struct StyleWord {
+        QString word;
+        int parameter;
+        bool hasParameter;
+    };
+    QHash<int, std::vector<StyleWord>> m_styles;
 
     RtfTab m_pendingTab;
     RtfList m_list;
@@ -586,8 +597,23 @@ void Interpreter::groupEnd(const RtfToken& token)
             state().link = hyperlinkTarget(m_fieldInstruction);
         break;
     case Destination::StyleEntry:
-        if (closed.style != -1 && end - closed.start <= MaxStyleLength)
-            m_styles.insert(closed.style, m_rtf.sliced(closed.start + 1, end - closed.start - 2).toString());
+        if (closed.style != -1) {
+            std::vector<StyleWord> formatting;
+            RtfTokenizer tokens(m_rtf.sliced(closed.start + 1, end - closed.start - 2));
+            int depth = 0;
+            for (RtfToken word = tokens.next(); word.type != RtfToken::End && formatting.size() < MaxStyleWords;
+                 word = tokens.next()) {
+                if (word.type == RtfToken::GroupStart)
+                    ++depth;
+                else if (word.type == RtfToken::GroupEnd)
+                    --depth;
+                else if (word.type == RtfToken::ControlWord && word.word == u"bin")
+                    tokens.readBinary(word.parameter);
+                else if (word.type == RtfToken::ControlWord && depth == 0 && isFormatting(lookup(word.word).word))
+                    formatting.push_back({word.word.toString(), word.parameter, word.hasParameter});
+            }
+            m_styles.insert(closed.style, std::move(formatting));
+        }
         break;
     case Destination::ListNumbering:
         if (parent == Destination::Text)
@@ -596,8 +622,10 @@ void Interpreter::groupEnd(const RtfToken& token)
     case Destination::ListTextBefore:
     case Destination::ListTextAfter:
         if (parent == Destination::ListNumbering) {
-            const QString text = m_rtf.sliced(closed.contentStart, token.offset - closed.contentStart).toString();
-            (closed.destination == Destination::ListTextBefore ? m_list.textBefore : m_list.textAfter) = text;
+            const qsizetype length = token.offset - closed.contentStart;
+            if (length <= MaxListTextLength)
+                (closed.destination == Destination::ListTextBefore ? m_list.textBefore : m_list.textAfter) =
+                    m_rtf.sliced(closed.contentStart, length).toString();
         }
         break;
     case Destination::NestedRowProperties:
@@ -740,7 +768,8 @@ bool Interpreter::destinationWord(const WordInfo& info, const RtfToken& token)
             m_fieldInstruction.clear();
             return true;
         }
-        if (info.word == Word::FieldResult && groupStartWord) {
+        if (info.word == Word::FieldResult && groupStartWord
+            && group.start - m_stack[m_stack.size() - 2].contentStart <= MaxFieldLength) {
             const GroupState& field = m_stack[m_stack.size() - 2];
             group.destination = Destination::Text;
             group.field = verbatim(field.contentStart, group.start);
@@ -860,26 +889,19 @@ void Interpreter::controlWord(const RtfToken& token)
     }
 }
 
-void Interpreter::applyStyle(const QString& definition)
+void Interpreter::applyStyle(int style)
 {
-    // A definition does not name styles; the guard holds should one try.
-    if (definition.isEmpty() || m_styleDepth > 0)
+    const auto it = m_styles.constFind(style);
+    if (it == m_styles.constEnd())
         return;
-    ++m_styleDepth;
-    RtfTokenizer tokens(definition);
-    int depth = 0;
-    for (RtfToken token = tokens.next(); token.type != RtfToken::End; token = tokens.next()) {
-        if (token.type == RtfToken::GroupStart)
-            ++depth;
-        else if (token.type == RtfToken::GroupEnd)
-            --depth;
-        else if (token.type == RtfToken::ControlWord && depth == 0) {
-            const WordInfo info = lookup(token.word);
-            if (isFormatting(info.word))
-                textWord(info, token);
-        }
+    for (const StyleWord& formatting : *it) {
+        RtfToken token;
+        token.type = RtfToken::ControlWord;
+        token.word = formatting.word;
+        token.parameter = formatting.parameter;
+        token.hasParameter = formatting.hasParameter;
+        textWord(lookup(token.word), token);
     }
-    --m_styleDepth;
 }
 
 void Interpreter::textWord(const WordInfo& info, const RtfToken& token)
@@ -1007,10 +1029,10 @@ void Interpreter::textWord(const WordInfo& info, const RtfToken& token)
         ch.language = token.hasParameter ? qBound(0, value, 0xFFFF) : -1;
         break;
     case Word::CharacterStyle:
-        applyStyle(m_styles.value(-2 - qMax(0, value)));
+        applyStyle(-2 - qMax(0, value));
         break;
     case Word::ParagraphStyle:
-        applyStyle(m_styles.value(qMax(0, value)));
+        applyStyle(qMax(0, value));
         break;
     case Word::Par:
     case Word::ParagraphBreak:

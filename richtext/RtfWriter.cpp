@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <string>
 #include <utility>
@@ -295,7 +296,7 @@ private:
     int colourIndex(const QBrush& brush);
     int colourIndex(QRgb rgb);
 
-    void writeParagraph(const ParagraphState& state);
+    void writeParagraph(const ParagraphState& state, const QTextBlock& block);
     void writeListText(const RtfList& list, const QTextBlock& block);
     void writeChanges(const CharState& wanted);
     void writeText(QStringView text, const CharState& state);
@@ -328,8 +329,6 @@ private:
     CharState m_current;
     // A control word was just written: text must be set off by a space.
     bool m_needsDelimiter = false;
-    // Verbatim RTF may hold bytes above ASCII; then the output is not Latin-1.
-    bool m_highBytes = false;
     // The field whose result is being written, and the state before it.
     QStringList m_field;
     CharState m_beforeField;
@@ -411,7 +410,8 @@ CharState Writer::stateOf(int formatIndex, const QTextCharFormat& format)
         state.highlightWord = format.stringProperty(HighlightWord);
     state.bold = format.fontWeight() >= QFont::Bold;
     state.italic = format.fontItalic();
-    if (format.fontUnderline()) {
+    // fontUnderline() says only whether the underline is single.
+    if (format.underlineStyle() != QTextCharFormat::NoUnderline) {
         state.underline = format.stringProperty(UnderlineWord);
         if (state.underline.isEmpty()) {
             switch (format.underlineStyle()) {
@@ -477,16 +477,29 @@ void Writer::word(const QString& controlWord, int value)
     m_needsDelimiter = true;
 }
 
-// Verbatim RTF from the document, byte for byte.
+// Verbatim RTF from the document, byte for byte, but in seven bits: card
+// text lives in XML, and RTF is a seven-bit format. A byte above ASCII goes
+// out as \'hh, which every reader takes for the same byte; a control
+// character as a space, which ends a control word as it did; a character
+// that is no Windows-1252 byte (not RTF the control wrote) as "?".
 void Writer::writeRaw(QStringView raw)
 {
+    const auto& bytes = windows1252Bytes();
+    bool afterBackslash = false;
     for (const QChar c : raw) {
-        const uchar byte = c.unicode() < 0x80 ? uchar(c.unicode()) : [&] {
-            const std::optional<QByteArray> bytes = Windows1252::encode(QStringView(&c, 1));
-            return bytes ? uchar(bytes->at(0)) : uchar(c.unicode() & 0xFF);
-        }();
-        m_highBytes = m_highBytes || byte >= 0x80;
-        m_body += char(byte);
+        const char16_t u = c.unicode();
+        const bool symbol = afterBackslash; // this character follows a lone backslash
+        afterBackslash = u == u'\\' && !symbol;
+        if (u < 0x20 && u != u'\r' && u != u'\n' && u != u'\t') {
+            m_body += ' ';
+        } else if (u < 0x80) {
+            m_body += char(u);
+        } else if (const unsigned char byte = bytes[u]; byte != 0 && !symbol) {
+            m_body += "\\'";
+            appendHexByte(m_body, byte);
+        } else {
+            m_body += '?'; // after a backslash: an unknown symbol, as it was
+        }
     }
 }
 
@@ -521,7 +534,18 @@ void Writer::writeVerbatim(const RtfVerbatim& verbatim)
         if (token.type != RtfToken::ControlWord || !token.hasParameter)
             continue;
         if (token.word == u"bin") {
-            tokens.readBinary(token.parameter);
+            // Binary data goes out as the hex digits that say the same
+            // thing, which card text can hold.
+            writeRaw(raw.sliced(copied, token.offset - copied));
+            if (!m_body.empty() && std::isalnum(static_cast<unsigned char>(m_body.back())))
+                m_body += ' '; // not a number of the word before
+            const QStringView data = tokens.readBinary(token.parameter);
+            for (const QChar c : data) {
+                const char16_t u = c.unicode();
+                appendHexByte(m_body, u < 0x80 ? static_cast<unsigned char>(u) : windows1252Bytes()[u]
+                                              ? windows1252Bytes()[u] : static_cast<unsigned char>(u & 0xFF));
+            }
+            copied = tokens.position();
             continue;
         }
         const QHash<int, int>* table = RtfReader::namesFont(token.word)     ? &fonts
@@ -542,12 +566,13 @@ void Writer::writeVerbatim(const RtfVerbatim& verbatim)
     m_needsDelimiter = !raw.isEmpty() && raw.back() != u'}' && raw.back() != u' ';
 }
 
-void Writer::writeParagraph(const ParagraphState& paragraph)
+void Writer::writeParagraph(const ParagraphState& paragraph, const QTextBlock& block)
 {
     const RtfParagraphFormat& state = paragraph.format;
     word("\\pard");
     if (state.list.level != RtfList::Level::None) {
         // The control writes the number as text first, then what it is.
+        writeListText(state.list, block);
         const RtfList& list = state.list;
         m_body += "{\\*\\pn";
         switch (list.level) {
@@ -899,8 +924,11 @@ QString Writer::write()
     bool first = true;
     for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
         const ParagraphState paragraph = paragraphFormatOf(block);
+        const bool listItem = paragraph.format.list.level != RtfList::Level::None;
         if (first || paragraph != previous)
-            writeParagraph(paragraph);
+            writeParagraph(paragraph, block);
+        else if (listItem)
+            writeListText(paragraph.format.list, block);
         previous = paragraph;
         if (first) {
             // The control always opens the body with a font and a size.
@@ -911,8 +939,6 @@ QString Writer::write()
             m_current.halfPoints = opening.halfPoints;
             first = false;
         }
-        if (paragraph.format.list.level != RtfList::Level::None)
-            writeListText(paragraph.format.list, block);
 
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -932,8 +958,6 @@ QString Writer::write()
 
     std::string out = header();
     out += m_body;
-    if (m_highBytes)
-        return Windows1252::decode(QByteArrayView(out.data(), qsizetype(out.size())));
     return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 

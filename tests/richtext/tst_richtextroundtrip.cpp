@@ -83,7 +83,7 @@ QStringList shown(const QTextDocument& document)
                 attributes << QStringLiteral("b");
             if (format.fontPointSize() > 0 && format.fontPointSize() != 10)
                 attributes << QString::number(format.fontPointSize());
-            if (format.fontUnderline())
+            if (format.underlineStyle() != QTextCharFormat::NoUnderline)
                 attributes << QStringLiteral("ul%1").arg(int(format.underlineStyle()));
             if (format.fontCapitalization() != QFont::MixedCase)
                 attributes << QStringLiteral("caps%1").arg(int(format.fontCapitalization()));
@@ -220,15 +220,14 @@ void tst_RichTextRoundTrip::constructSurvivesAnEdit_data()
         << QStringLiteral("\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\fi-360\\li720 one\\par"
                           "{\\pntext\\f1\\'B7\\tab}two\\par")
         << QStringList{QStringLiteral("<\u2022>one"), QStringLiteral("<\u2022>two")}
-        << QStringList{QStringLiteral("\\pard{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\li720\\fi-360"
-                                      "{\\pntext\\f1\\'B7\\tab}one\\par"),
+        << QStringList{QStringLiteral("\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\li720\\fi-360 one\\par"),
                        QStringLiteral("{\\pntext\\f1\\'B7\\tab}two\\par")};
     QTest::newRow("numbers")
         << QStringLiteral("\\pard{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec{\\pntxta.}}"
                           "\\fi-360\\li720 one\\par{\\pntext\\f0 2.\\tab}two\\par")
         << QStringList{QStringLiteral("<1.>one"), QStringLiteral("<2.>two")}
         << QStringList{QStringLiteral("{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec{\\pntxta.}}"),
-                       QStringLiteral("{\\pntext\\f0 1.\\tab}one"), QStringLiteral("{\\pntext\\f0 2.\\tab}two")};
+                       QStringLiteral("\\pard{\\pntext\\f0 1.\\tab}{\\*\\pn"), QStringLiteral("{\\pntext\\f0 2.\\tab}two")};
     QTest::newRow("spacing and tab stops")
         << QStringLiteral("\\pard\\sa200\\sl276\\slmult1\\tqr\\tldot\\tx4320 a\\tab b\\par")
         << QStringList{QStringLiteral("<line 115><tab 288 1>a\tb")}
@@ -250,6 +249,9 @@ void tst_RichTextRoundTrip::constructSurvivesAnEdit_data()
     QTest::newRow("embedded object")
         << object + QStringLiteral("\\par") << QStringList{QStringLiteral("[object]")}
         << QStringList{object + QStringLiteral("\\par")};
+    QTest::newRow("embedded object with binary data, kept as hex")
+        << QStringLiteral("{\\object\\objemb{\\*\\objdata\\bin3 {\\}}}\\par") << QStringList{QStringLiteral("[island]")}
+        << QStringList{QStringLiteral("{\\object\\objemb{\\*\\objdata 7b5c7d}}\\par")};
     QTest::newRow("unknown destination")
         << QStringLiteral("a{\\*\\bkmkstart mark}b\\par") << QStringList{QStringLiteral("a[island]b")}
         << QStringList{QStringLiteral("a{\\*\\bkmkstart mark}b\\par")};
@@ -257,9 +259,9 @@ void tst_RichTextRoundTrip::constructSurvivesAnEdit_data()
         << QStringLiteral("a{\\*\\shpinst{\\f2\\cf1 x}}\\par") << QStringList{QStringLiteral("a[island]")}
         << QStringList{QStringLiteral("{\\f1\\fnil\\fcharset2 Wingdings;}"), QStringLiteral("a{\\*\\shpinst{\\f1\\cf1 x}}")};
     QTest::newRow("character properties")
-        << QStringLiteral("\\up6 a\\up0\\uldb b\\ulnone\\caps c\\caps0\\scaps d\\scaps0\\outl e\\outl0\\chcbpat2 f\\chcbpat0\\lang1036 g\\par")
-        << QStringList{QStringLiteral("a{raise30}b{ul1}c{caps1}d{caps3}ef{bg#ffff00}g")}
-        << QStringList{QStringLiteral("\\up6 a\\uldb\\up0 b\\ulnone\\caps c\\caps0\\scaps d\\scaps0\\outl e\\chcbpat1\\outl0 f\\chcbpat0\\lang1036 g")};
+        << QStringLiteral("\\up6 a\\up0\\uldb b\\ulwave w\\ulnone\\caps c\\caps0\\scaps d\\scaps0\\outl e\\outl0\\chcbpat2 f\\chcbpat0\\lang1036 g\\par")
+        << QStringList{QStringLiteral("a{raise30}b{ul1}w{ul6}c{caps1}d{caps3}ef{bg#ffff00}g")}
+        << QStringList{QStringLiteral("\\up6 a\\uldb\\up0 b\\ulwave w\\ulnone\\caps c\\caps0\\scaps d\\scaps0\\outl e\\chcbpat1\\outl0 f\\chcbpat0\\lang1036 g")};
     QTest::newRow("right-to-left paragraph")
         << QStringLiteral("\\pard\\rtlpar a\\par") << QStringList{QStringLiteral("<rtl>a")}
         << QStringList{QStringLiteral("\\pard\\rtlpar a\\par")};
