@@ -64,6 +64,11 @@ enum Property {
     LineSpacingMultiple,
     // QString: the tab stops as RTF, for the leaders and bar tabs Qt does not draw.
     TabStops,
+    // QStringList (see toProperty): a table row that was read as this one
+    // paragraph, from its \trowd to its \row; QString: the paragraph's text
+    // then. The row is written back as it was while the text is unchanged.
+    TableRow,
+    TableRowText,
 
     // On list formats: the RtfList a list was read with.
     ListLevel,

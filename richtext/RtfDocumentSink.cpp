@@ -391,7 +391,12 @@ void RtfDocumentSink::island(const RtfVerbatim& island, const RtfPicture* shown,
 
 void RtfDocumentSink::setBlockFormat(const RtfParagraphFormat& format)
 {
-    m_cursor.setBlockFormat(toBlockFormat(format));
+    QTextBlockFormat blockFormat = toBlockFormat(format);
+    if (!format.tableRow.isEmpty()) {
+        blockFormat.setProperty(RichTextFormat::TableRow, RichTextFormat::toProperty(format.tableRow));
+        blockFormat.setProperty(RichTextFormat::TableRowText, m_cursor.block().text());
+    }
+    m_cursor.setBlockFormat(blockFormat);
     if (format.list.level == RtfList::Level::None) {
         m_list = nullptr;
         return;

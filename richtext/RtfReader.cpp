@@ -51,7 +51,7 @@ enum class Word {
     TabLeaderUnderline, TabLeaderThick, TabLeaderEqual, RightToLeft, LeftToRight,
     ParagraphStyle,
     // characters
-    Line, Tab, Cell, NestedCell, ParagraphBreak, NestedRow, PageBreak, Character,
+    Line, Tab, Cell, NestedCell, Row, RowDefinition, NestedRow, PageBreak, Character,
     // tables
     FontCharset, FontCodePage, Red, Green, Blue,
     // pictures
@@ -183,7 +183,8 @@ const WordTable& words()
         add(u"tab", Word::Tab);
         add(u"cell", Word::Cell);
         add(u"nestcell", Word::NestedCell);
-        add(u"row", Word::ParagraphBreak);
+        add(u"row", Word::Row);
+        add(u"trowd", Word::RowDefinition);
         add(u"nestrow", Word::NestedRow);
         add(u"page", Word::PageBreak);
         add(u"sect", Word::PageBreak);
@@ -407,6 +408,7 @@ private:
     void flushRun();
     void beforeCharFormatChange();
     void paragraphEnd();
+    void rowEnd();
     void emitIsland(qsizetype start, qsizetype end, const RtfPicture* shown);
     int currentCodePage();
     SymbolFonts::Table currentSymbolTable();
@@ -434,6 +436,12 @@ private:
     // current paragraph has any.
     qsizetype m_contentCount = 0;
     bool m_paragraphHasContent = false;
+    // The table row being read: where it starts, at which depth, and whether
+    // it is still one paragraph in one group.
+    bool m_rowOpen = false;
+    bool m_rowWhole = false;
+    qsizetype m_rowStart = 0;
+    std::size_t m_rowDepth = 0;
 
     int m_ansiCodePage = 1252;
     int m_defaultFont = 0;
@@ -557,6 +565,8 @@ void Interpreter::groupEnd(const RtfToken& token)
     m_stack.pop_back();
     const Destination parent = state().destination;
     const qsizetype end = token.offset + 1;
+    if (m_rowOpen && m_stack.size() < m_rowDepth)
+        m_rowWhole = false;
 
     switch (closed.destination) {
     case Destination::FontTable:
@@ -1035,8 +1045,21 @@ void Interpreter::textWord(const WordInfo& info, const RtfToken& token)
         applyStyle(qMax(0, value));
         break;
     case Word::Par:
-    case Word::ParagraphBreak:
         paragraphEnd();
+        break;
+    case Word::RowDefinition:
+        // A table row that is one paragraph is kept whole, from its first
+        // \trowd to its \row, so that a rewrite gives it back as it was
+        // unless its text was edited.
+        if (!m_rowOpen) {
+            m_rowOpen = true;
+            m_rowStart = token.offset;
+            m_rowDepth = m_stack.size();
+            m_rowWhole = !m_paragraphHasContent && m_run.isEmpty() && m_bytes.isEmpty();
+        }
+        break;
+    case Word::Row:
+        rowEnd();
         break;
     case Word::PageBreak:
     case Word::NestedRow:
@@ -1662,6 +1685,23 @@ void Interpreter::paragraphEnd()
     m_sink.paragraphEnd(state().paragraph, resolvedFormat());
     m_paragraphHasContent = false;
     m_bodyStarted = true;
+    m_rowWhole = false;
+}
+
+void Interpreter::rowEnd()
+{
+    if (!m_rowOpen || !m_rowWhole || m_rowDepth != m_stack.size()) {
+        m_rowOpen = false;
+        paragraphEnd();
+        return;
+    }
+    m_rowOpen = false;
+    flushBytes();
+    flushRun();
+    RtfParagraphFormat format = state().paragraph;
+    format.tableRow = verbatim(m_rowStart, m_tokenizer.position());
+    m_sink.paragraphEnd(format, resolvedFormat());
+    m_paragraphHasContent = false;
 }
 
 } // namespace

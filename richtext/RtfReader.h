@@ -99,6 +99,9 @@ struct RtfParagraphFormat {
     Direction direction = Direction::Unset;
     std::vector<RtfTab> tabs;
     RtfList list;
+    // At the end of a table row that is one paragraph: the whole row, from
+    // its \trowd to its \row.
+    RtfVerbatim tableRow;
 
     bool operator==(const RtfParagraphFormat&) const = default;
 };

@@ -307,6 +307,7 @@ private:
     void writeRawAfterWord(QStringView raw);
     void openField(const QStringList& field);
     void closeField();
+    void writeTableRow(const QTextBlock& block);
     void writePicture(const QTextImageFormat& format);
     void writePictureData(const QByteArray& data);
     void word(const char* controlWord);
@@ -752,6 +753,20 @@ void Writer::writeIsland(const QTextCharFormat& format, const CharState& state)
     writeVerbatim(verbatimOf(format.property(Island)));
 }
 
+// A table row read as one paragraph and not edited since: as it was, in
+// the formatting the paragraph before it leaves, as it was read; what it
+// sets inside is undone after it.
+void Writer::writeTableRow(const QTextBlock& block)
+{
+    writeVerbatim(RichTextFormat::verbatimOf(block.blockFormat().property(RichTextFormat::TableRow)));
+    m_body += "\r\n\\plain";
+    m_needsDelimiter = true;
+    // \plain gives the default font (\deff0) at 12 points, and nothing else.
+    m_current = CharState();
+    m_current.font = 0;
+    m_current.halfPoints = 24;
+}
+
 void Writer::openField(const QStringList& field)
 {
     m_beforeField = m_current;
@@ -922,14 +937,26 @@ QString Writer::write()
 
     ParagraphState previous;
     bool first = true;
+    bool afterRow = false;
     for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat blockFormat = block.blockFormat();
+        const bool row = blockFormat.hasProperty(RichTextFormat::TableRow)
+                         && block.text() == blockFormat.stringProperty(RichTextFormat::TableRowText);
         const ParagraphState paragraph = paragraphFormatOf(block);
+        if (row && !first) {
+            writeTableRow(block);
+            afterRow = true;
+            continue;
+        }
         const bool listItem = paragraph.format.list.level != RtfList::Level::None;
-        if (first || paragraph != previous)
+        if (row)
+            word("\\pard"); // the row sets its own paragraph format
+        else if (first || afterRow || paragraph != previous)
             writeParagraph(paragraph, block);
         else if (listItem)
             writeListText(paragraph.format.list, block);
         previous = paragraph;
+        afterRow = false;
         if (first) {
             // The control always opens the body with a font and a size.
             const CharState opening = firstRunState();
@@ -938,6 +965,11 @@ QString Writer::write()
             m_current.font = opening.font;
             m_current.halfPoints = opening.halfPoints;
             first = false;
+        }
+        if (row) {
+            writeTableRow(block);
+            afterRow = true;
+            continue;
         }
 
         for (auto it = block.begin(); !it.atEnd(); ++it) {

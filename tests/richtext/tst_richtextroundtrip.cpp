@@ -186,6 +186,8 @@ void tst_RichTextRoundTrip::foreignRtfSettlesAfterOneRewrite_data()
                           "\\f0\\fs22\\lang9 Title\\par\r\n\\pard\\li720\\fi-360\\cf1\\b\\f1 \\'b9\\cf0\\b0\\tab x\\par\r\n}\r\n");
     QTest::newRow("highlight and super") << QStringLiteral(
         "{\\rtf1{\\colortbl ;\\red255\\green255\\blue0;}\\highlight1 a\\highlight0 b\\super 2\\nosupersub}");
+    QTest::newRow("table row first")
+        << QStringLiteral("{\\rtf1{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}\\trowd\\cellx2000\\pard\\intbl\\f0 a\\cell\\row\\pard b\\par}");
     QTest::newRow("plain text") << QStringLiteral("Enter card content here...");
     QTest::newRow("empty") << QString();
 }
@@ -269,6 +271,12 @@ void tst_RichTextRoundTrip::constructSurvivesAnEdit_data()
         << QStringLiteral("{\\stylesheet{\\s0 Normal;}{\\s1\\b\\fs32 heading 1;}}\\pard\\s1 Head\\par")
         << QStringList{QStringLiteral("Head{b 16}")}
         << QStringList{QStringLiteral("\\fs32\\b Head\\par")};
+    const QString row = QStringLiteral("\\trowd\\trgaph108\\trleft-108\\cellx2000\\cellx4000\\pard\\intbl\\qc{\\b a}\\cell"
+                                       "\\pard\\intbl\\qr{\\f1\\'b7}\\cell\\row ");
+    QTest::newRow("table row")
+        << row + QStringLiteral("\\pard after\\par")
+        << QStringList{QStringLiteral("a{b}\t\u2022\t"), QStringLiteral("after")}
+        << QStringList{QStringLiteral("\r\n") + row + QStringLiteral("\r\n\\plain\\pard\\fs20 after\\par")};
     QTest::newRow("nested table")
         << QStringLiteral("\\pard\\intbl a\\cell\\itap2 b\\nestcell{\\*\\nesttableprops\\trowd\\nestrow}{\\nonesttables\\par}\\itap1\\cell\\row")
         << QStringList{QStringLiteral("a\tb\t"), QStringLiteral("[island]\t")}

@@ -70,6 +70,8 @@ private:
             s += QStringLiteral("tab%1/%2/%3").arg(tab.position).arg(int(tab.alignment)).arg(int(tab.leader));
         if (format.direction != RtfParagraphFormat::Direction::Unset)
             s += format.direction == RtfParagraphFormat::Direction::RightToLeft ? "rtl" : "ltr";
+        if (!format.tableRow.isEmpty())
+            s += QStringLiteral("row(%1)").arg(format.tableRow.rtf);
         const RtfList& list = format.list;
         if (list.level != RtfList::Level::None)
             s += QStringLiteral("list(%1 %2 start%3 indent%4 %5 [%6][%7])")
@@ -282,6 +284,11 @@ void tst_RtfReader::documents_data()
         << QByteArray("{\\rtf1\\pard\\intbl a\\cell\\itap2 b\\nestcell c\\nestcell{\\*\\nesttableprops\\trowd\\nestrow}"
                       "{\\nonesttables\\par}\\itap1 d\\cell\\row}")
         << "[12]a<tab>b<tab>c<tab>¶[island {\\nonesttables\\par}]d<tab>¶|";
+    QTest::newRow("a table row of one paragraph is reported whole")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row\r\n"
+                      "\\trowd\\cellx1000\\pard\\intbl c\\par d\\cell\\row x{\\trowd\\cellx1000 y}z\\cell\\row}")
+        << "[12]a<tab>b<tab>¶row(\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row)"
+           "c¶d<tab>¶xyz<tab>¶|";
     QTest::newRow("groups nested far deeper than real files")
         << "{\\rtf1 " + QByteArray(3000, '{') + "deep" + QByteArray(3000, '}') + "}" << "[12]deep|";
     QTest::newRow("paragraph formats")
