@@ -68,12 +68,24 @@ struct WordInfo {
     char16_t character = 0; // for Word::Character
 };
 
-using WordTable = std::unordered_map<std::u16string_view, WordInfo>;
+// Control words are short: FNV-1a over their letters beats a general hash.
+struct WordHash {
+    std::size_t operator()(std::u16string_view word) const noexcept
+    {
+        std::size_t hash = 2166136261u;
+        for (const char16_t c : word)
+            hash = (hash ^ c) * 16777619u;
+        return hash;
+    }
+};
+
+using WordTable = std::unordered_map<std::u16string_view, WordInfo, WordHash>;
 
 const WordTable& words()
 {
     static const WordTable table = [] {
         WordTable t;
+        t.reserve(1024); // short bucket chains: a look-up per control word
         auto add = [&t](std::u16string_view name, Word word, char16_t c = 0) {
             t.emplace(name, WordInfo{word, c});
         };
@@ -411,6 +423,7 @@ private:
     void rowEnd();
     void emitIsland(qsizetype start, qsizetype end, const RtfPicture* shown);
     int currentCodePage();
+    bool symbolFontActive();
     SymbolFonts::Table currentSymbolTable();
     RtfCharFormat resolvedFormat();
     RtfVerbatim verbatim(qsizetype start, qsizetype end);
@@ -442,6 +455,12 @@ private:
     bool m_rowWhole = false;
     qsizetype m_rowStart = 0;
     std::size_t m_rowDepth = 0;
+
+    // Whether the font of m_symbolFont (with m_symbolDefaultFont as the
+    // default) is a symbol font: asked for every piece of text.
+    int m_symbolFont = -2;
+    int m_symbolDefaultFont = -2;
+    bool m_symbolFontActive = false;
 
     int m_ansiCodePage = 1252;
     int m_defaultFont = 0;
@@ -572,6 +591,7 @@ void Interpreter::groupEnd(const RtfToken& token)
     case Destination::FontTable:
     case Destination::FontAltName:
         commitFontName();
+        m_symbolFont = -2; // the fonts may have changed
         break;
     case Destination::Picture:
         if (parent == Destination::Picture)
@@ -938,6 +958,7 @@ void Interpreter::textWord(const WordInfo& info, const RtfToken& token)
         if (token.hasParameter) {
             flushBytes();
             m_ansiCodePage = value;
+            m_symbolFont = -2;
         }
         break;
     case Word::DefaultFont:
@@ -1379,7 +1400,7 @@ void Interpreter::plainText(QStringView text)
         // of the current code page, as do ASCII trail bytes of a double-byte
         // character whose lead byte came as \'hh, and every character in a
         // symbol font, where "a" names the same glyph as \'61.
-        const bool symbol = currentCodePage() == CodePages::Symbol;
+        const bool symbol = symbolFontActive();
         qsizetype i = 0;
         while (i < text.size()) {
             const bool trailPending = !m_bytes.isEmpty() && CodePages::isDoubleByte(m_bytesCodePage);
@@ -1521,6 +1542,17 @@ int Interpreter::currentCodePage()
         return it->codePage;
     const int fromCharset = it->charset >= 0 ? CodePages::forCharset(it->charset) : 0;
     return fromCharset ? fromCharset : m_ansiCodePage;
+}
+
+bool Interpreter::symbolFontActive()
+{
+    const int font = state().character.font;
+    if (font != m_symbolFont || m_defaultFont != m_symbolDefaultFont) {
+        m_symbolFont = font;
+        m_symbolDefaultFont = m_defaultFont;
+        m_symbolFontActive = currentCodePage() == CodePages::Symbol;
+    }
+    return m_symbolFontActive;
 }
 
 SymbolFonts::Table Interpreter::currentSymbolTable()

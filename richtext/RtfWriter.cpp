@@ -150,6 +150,10 @@ struct CharState {
     // out as the bytes of its glyphs. Not formatting states.
     bool unicodeOnly = false;
     std::optional<SymbolFonts::Table> symbolFont;
+    // What the format says besides formatting, looked up once per format:
+    // the field its text is the result of, and whether it is an island.
+    QStringList field;
+    bool island = false;
 };
 
 // A paragraph's format as the writer compares it: the tab stops as their RTF.
@@ -202,10 +206,9 @@ RtfList listOf(const QTextList* list)
     return result;
 }
 
-ParagraphState paragraphFormatOf(const QTextBlock& block)
+ParagraphState paragraphFormatOf(const QTextBlock& block, const QTextBlockFormat& format)
 {
     using namespace RichTextFormat;
-    const QTextBlockFormat format = block.blockFormat();
     ParagraphState paragraph;
     RtfParagraphFormat& state = paragraph.format;
     const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
@@ -429,6 +432,8 @@ CharState Writer::stateOf(int formatIndex, const QTextCharFormat& format)
     state.caps = format.fontCapitalization() == QFont::AllUppercase;
     state.smallCaps = format.fontCapitalization() == QFont::SmallCaps;
     state.effects = format.intProperty(Effects);
+    state.field = format.property(Field).toStringList();
+    state.island = format.hasProperty(Island) || format.hasProperty(HiddenText);
     state.raise = format.intProperty(Raise);
     state.language = format.hasProperty(Language) ? format.intProperty(Language) : -1;
     switch (format.verticalAlignment()) {
@@ -508,7 +513,9 @@ void Writer::writeRaw(QStringView raw)
 // otherwise continue the word.
 void Writer::writeRawAfterWord(QStringView raw)
 {
-    if (!raw.isEmpty() && (raw.front().isLetterOrNumber() || raw.front() == u' ' || raw.front() == u'-'))
+    const char16_t first = raw.isEmpty() ? 0 : raw.front().unicode();
+    if ((first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z')
+        || (first >= u'0' && first <= u'9') || first == u' ' || first == u'-')
         m_body += ' ';
     writeRaw(raw);
 }
@@ -795,14 +802,13 @@ void Writer::writeFragment(const QTextFragment& fragment)
 {
     using namespace RichTextFormat;
     const QTextCharFormat format = fragment.charFormat();
-    const QStringList field = format.property(Field).toStringList();
-    if (field != m_field) {
-        closeField();
-        if (!field.isEmpty())
-            openField(field);
-    }
     // A picture carries a character format too: it sets the height of its line.
     const CharState state = stateOf(fragment.charFormatIndex(), format);
+    if (state.field != m_field) {
+        closeField();
+        if (!state.field.isEmpty())
+            openField(state.field);
+    }
     writeChanges(state);
     if (format.isImageFormat()) {
         // Equal images next to each other share a fragment.
@@ -815,8 +821,7 @@ void Writer::writeFragment(const QTextFragment& fragment)
         }
         return;
     }
-    const bool island = format.hasProperty(Island) || format.hasProperty(HiddenText);
-    if (!island) {
+    if (!state.island) {
         writeText(fragment.text(), state);
         return;
     }
@@ -942,7 +947,7 @@ QString Writer::write()
         const QTextBlockFormat blockFormat = block.blockFormat();
         const bool row = blockFormat.hasProperty(RichTextFormat::TableRow)
                          && block.text() == blockFormat.stringProperty(RichTextFormat::TableRowText);
-        const ParagraphState paragraph = paragraphFormatOf(block);
+        const ParagraphState paragraph = paragraphFormatOf(block, blockFormat);
         if (row && !first) {
             writeTableRow(block);
             afterRow = true;
