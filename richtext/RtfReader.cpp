@@ -348,6 +348,7 @@ struct GroupState {
     qsizetype contentCount = 0; // what a field's result had produced when it started
     int style = -1;             // in a style sheet entry: \sN, or -2 - N for \csN
     bool unicodeRunPart = false;
+    bool fieldPart = false; // a group right inside a \field group
 };
 
 struct FontEntry {
@@ -398,14 +399,15 @@ private:
 
     void groupStart(const RtfToken& token);
     void groupEnd(const RtfToken& token);
-    void controlWord(const RtfToken& token);
+    // groupStart: the word is the first of its group (after \* if any).
+    void controlWord(const RtfToken& token, bool groupStart);
     void controlSymbol(QChar symbol);
     void plainText(QStringView text);
     void insertCharacter(QChar c);
     void hexByte(uchar byte);
     void unicodeUnit(int parameter);
 
-    bool destinationWord(const WordInfo& info, const RtfToken& token);
+    bool destinationWord(const WordInfo& info, bool groupStartWord);
     void textWord(const WordInfo& info, const RtfToken& token);
     void fontTableWord(Word word, const RtfToken& token);
     void pictureWord(Word word, const RtfToken& token);
@@ -512,7 +514,7 @@ void Interpreter::run()
             groupEnd(token);
             break;
         case RtfToken::ControlWord:
-            controlWord(token);
+            controlWord(token, afterBrace);
             break;
         case RtfToken::ControlSymbol:
             // \* marks a destination only right after the brace; elsewhere it
@@ -522,12 +524,15 @@ void Interpreter::run()
                 m_afterBrace = afterBrace;
                 break;
             }
+            m_ignorableNext = false;
             controlSymbol(token.symbol);
             break;
         case RtfToken::HexByte:
+            m_ignorableNext = false;
             hexByte(token.byte);
             break;
         case RtfToken::Text:
+            m_ignorableNext = false;
             plainText(token.text);
             break;
         }
@@ -549,7 +554,17 @@ void Interpreter::groupStart(const RtfToken& token)
     GroupState& group = state();
     group.start = token.offset;
     group.unicodeRunPart = false;
+    const bool inFieldPart = group.fieldPart;
+    group.fieldPart = false;
     switch (group.destination) {
+    case Destination::Field:
+        // Only the field's own groups are its instruction or result; what
+        // lies deeper in a group that is neither is nothing.
+        if (inFieldPart)
+            group.destination = Destination::Skip;
+        else
+            group.fieldPart = true;
+        break;
     case Destination::UnicodeRun:
         // Only the \ud part of a \upr group is read; the other is its copy for
         // readers without Unicode.
@@ -707,7 +722,7 @@ void Interpreter::startPicture()
 }
 
 // Words that open a destination. Returns whether the word was one here.
-bool Interpreter::destinationWord(const WordInfo& info, const RtfToken& token)
+bool Interpreter::destinationWord(const WordInfo& info, bool groupStartWord)
 {
     GroupState& group = state();
     const bool ignorable = m_ignorableNext;
@@ -715,9 +730,6 @@ bool Interpreter::destinationWord(const WordInfo& info, const RtfToken& token)
     const Destination current = group.destination;
     const Destination parent =
         m_stack.size() >= 2 ? m_stack[m_stack.size() - 2].destination : Destination::Skip;
-    // Only a word right at the start of its group opens a destination.
-    const bool groupStartWord = group.start + 1 == token.offset
-                                || (ignorable && group.start + 3 == token.offset);
 
     if (info.word == Word::UnicodeVersion && group.unicodeRunPart) {
         group.destination = Destination::Text;
@@ -791,7 +803,7 @@ bool Interpreter::destinationWord(const WordInfo& info, const RtfToken& token)
             return false;
         }
     case Destination::Field:
-        if (parent != Destination::Field)
+        if (!group.fieldPart)
             return false; // the field group's own words
         if (info.word == Word::FieldInstruction && groupStartWord) {
             group.destination = Destination::FieldInstruction;
@@ -852,7 +864,7 @@ bool Interpreter::destinationWord(const WordInfo& info, const RtfToken& token)
     return false;
 }
 
-void Interpreter::controlWord(const RtfToken& token)
+void Interpreter::controlWord(const RtfToken& token, bool groupStart)
 {
     const WordInfo info = lookup(token.word);
     if (info.word == Word::Bin) {
@@ -879,7 +891,7 @@ void Interpreter::controlWord(const RtfToken& token)
         m_ignorableNext = false;
         return;
     }
-    if (destinationWord(info, token))
+    if (destinationWord(info, groupStart))
         return;
 
     GroupState& group = state();

@@ -327,6 +327,9 @@ void tst_RtfReader::documents_data()
                       "{\\fldrslt{\\ul\\cf1 link}}} after}")
         << "[12 +ul c=0000ff field={\\*\\fldinst{HYPERLINK \"http://x\"}} link=http://x]link"
            "[-ul c=auto field= link=] after|";
+    QTest::newRow("a field's result is only a group right inside it")
+        << QByteArray("{\\rtf1 a{\\field{\\*\\1 x{\\fldrslt y}}{\\fldrslt z}}b}")
+        << "[12]a[field={\\*\\1 x{\\fldrslt y}}]z[field=]b|";
     QTest::newRow("field without a result is kept whole")
         << QByteArray("{\\rtf1 a{\\field{\\*\\fldinst PAGE}{\\fldrslt}}b}")
         << "[12]a[island {\\field{\\*\\fldinst PAGE}{\\fldrslt}}]b|";
