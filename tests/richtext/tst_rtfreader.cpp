@@ -158,6 +158,7 @@ private slots:
     void hostileInputEnds_data();
     void hostileInputEnds();
     void documentFollowsConventions();
+    void picturesDecodeWithinBounds();
     void plainTextFallback_data();
     void plainTextFallback();
 };
@@ -430,6 +431,34 @@ void tst_RtfReader::documentFollowsConventions()
     QCOMPARE(image.property(RichTextFormat::PictureControls).toString(),
              QStringLiteral("\\pngblip\\picwgoal150\\pichgoal75"));
     QVERIFY(!document.resource(QTextDocument::ImageResource, QUrl(image.toImageFormat().name())).isNull());
+}
+
+// A picture is decoded at the size it is shown, at most 2048 pixels a side,
+// and a document decodes at most 64 MB of them: the ones after that show a
+// small placeholder, scaled by the editor, and keep their bytes.
+void tst_RtfReader::picturesDecodeWithinBounds()
+{
+    const QString png = QStringLiteral(
+        "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c4944415478"
+        "9c63f8cfc0000003010100c9fe92ef0000000049454e44ae426082");
+    QString rtf = QStringLiteral("{\\rtf1{\\pict\\pngblip\\picwgoal150\\pichgoal300 %1}").arg(png);
+    for (int i = 0; i < 6; ++i) // each claims 100,000 by 100,000 pixels
+        rtf += QStringLiteral("{\\pict\\pngblip\\picwgoal1500000\\pichgoal1500000 %1}").arg(png);
+    rtf += u'}';
+    QTextDocument document;
+    RichText::load(document, rtf);
+
+    QList<QSize> shown, decoded;
+    for (auto it = document.firstBlock().begin(); !it.atEnd(); ++it) {
+        const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
+        shown << QSize(qRound(image.width()), qRound(image.height()));
+        decoded << document.resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>().size();
+        QCOMPARE(image.property(RichTextFormat::PictureData).toByteArray(), QByteArray::fromHex(png.toLatin1()));
+    }
+    const QSize largest(4096, 4096), largestDecoded(2048, 2048), placeholder(64, 64);
+    QCOMPARE(shown, (QList<QSize>{QSize(10, 20), largest, largest, largest, largest, largest, largest}));
+    QCOMPARE(decoded, (QList<QSize>{QSize(10, 20), largestDecoded, largestDecoded, largestDecoded,
+                                    placeholder, placeholder, placeholder}));
 }
 
 void tst_RtfReader::plainTextFallback_data()
