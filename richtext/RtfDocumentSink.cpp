@@ -415,7 +415,7 @@ void RtfDocumentSink::paragraphEnd(const RtfParagraphFormat& format,
 {
     startPendingBlock();
     setBlockFormat(format);
-    if (m_cursor.block().length() == 1)
+    if (m_cursor.block().length() == 1 || !format.tableRow.isEmpty())
         m_cursor.setBlockCharFormat(toCharFormat(characterFormat));
     m_blockPending = true;
 }

@@ -349,6 +349,7 @@ struct GroupState {
     int style = -1;             // in a style sheet entry: \sN, or -2 - N for \csN
     bool unicodeRunPart = false;
     bool fieldPart = false; // a group right inside a \field group
+    bool fieldHasResult = false; // a \field group whose result has begun
 };
 
 struct FontEntry {
@@ -447,8 +448,8 @@ private:
     bool m_finished = false;
     bool m_bodyStarted = false;
     RtfParagraphFormat m_finalParagraph;
-    // Text, pictures and islands given to the sink so far, and whether the
-    // current paragraph has any.
+    // Text, pictures, islands and paragraph ends given to the sink so far,
+    // and whether the current paragraph has any content.
     qsizetype m_contentCount = 0;
     bool m_paragraphHasContent = false;
     // The table row being read: where it starts, at which depth, and whether
@@ -457,6 +458,7 @@ private:
     bool m_rowWhole = false;
     qsizetype m_rowStart = 0;
     std::size_t m_rowDepth = 0;
+    RtfCharFormat m_rowFormat;
 
     // Whether the font of m_symbolFont (with m_symbolDefaultFont as the
     // default) is a symbol font: asked for every piece of text.
@@ -773,6 +775,7 @@ bool Interpreter::destinationWord(const WordInfo& info, bool groupStartWord)
             return true;
         case Word::Field:
             group.destination = Destination::Field;
+            group.fieldHasResult = false;
             group.contentStart = m_tokenizer.position();
             flushBytes();
             group.contentCount = m_contentCount + m_run.size();
@@ -810,9 +813,12 @@ bool Interpreter::destinationWord(const WordInfo& info, bool groupStartWord)
             m_fieldInstruction.clear();
             return true;
         }
-        if (info.word == Word::FieldResult && groupStartWord
+        // Only the first result counts: a later one would take the first
+        // into the field's RTF before its result.
+        if (info.word == Word::FieldResult && groupStartWord && !m_stack[m_stack.size() - 2].fieldHasResult
             && group.start - m_stack[m_stack.size() - 2].contentStart <= MaxFieldLength) {
-            const GroupState& field = m_stack[m_stack.size() - 2];
+            GroupState& field = m_stack[m_stack.size() - 2];
+            field.fieldHasResult = true;
             group.destination = Destination::Text;
             group.field = verbatim(field.contentStart, group.start);
             group.link = field.link;
@@ -1089,6 +1095,7 @@ void Interpreter::textWord(const WordInfo& info, const RtfToken& token)
             m_rowStart = token.offset;
             m_rowDepth = m_stack.size();
             m_rowWhole = !m_paragraphHasContent && m_run.isEmpty() && m_bytes.isEmpty();
+            m_rowFormat = resolvedFormat();
         }
         break;
     case Word::Row:
@@ -1727,6 +1734,7 @@ void Interpreter::paragraphEnd()
     flushBytes();
     flushRun();
     m_sink.paragraphEnd(state().paragraph, resolvedFormat());
+    ++m_contentCount;
     m_paragraphHasContent = false;
     m_bodyStarted = true;
     m_rowWhole = false;
@@ -1744,7 +1752,10 @@ void Interpreter::rowEnd()
     flushRun();
     RtfParagraphFormat format = state().paragraph;
     format.tableRow = verbatim(m_rowStart, m_tokenizer.position());
-    m_sink.paragraphEnd(format, resolvedFormat());
+    // The row is given back as it was, so it must start in the formatting
+    // it started in.
+    m_sink.paragraphEnd(format, m_rowFormat);
+    ++m_contentCount;
     m_paragraphHasContent = false;
 }
 

@@ -136,7 +136,8 @@ public:
                         const RtfCharFormat& format) = 0;
     // The paragraph ends with this format; the next text starts a new one.
     // characterFormat is the one in force at its end: an empty paragraph's
-    // line takes its height from it.
+    // line takes its height from it. For a table row kept whole it is the
+    // one in force where the row starts.
     virtual void paragraphEnd(const RtfParagraphFormat& format,
                               const RtfCharFormat& characterFormat) = 0;
     // Called once at the end, with the format of the last paragraph if it had no \par.

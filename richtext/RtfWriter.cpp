@@ -761,10 +761,11 @@ void Writer::writeIsland(const QTextCharFormat& format, const CharState& state)
 }
 
 // A table row read as one paragraph and not edited since: as it was, in
-// the formatting the paragraph before it leaves, as it was read; what it
-// sets inside is undone after it.
+// the character format it was read in (the block's); what it sets inside
+// is undone after it.
 void Writer::writeTableRow(const QTextBlock& block)
 {
+    writeChanges(stateOf(block.charFormatIndex(), block.charFormat()));
     writeVerbatim(RichTextFormat::verbatimOf(block.blockFormat().property(RichTextFormat::TableRow)));
     m_body += "\r\n\\plain";
     m_needsDelimiter = true;

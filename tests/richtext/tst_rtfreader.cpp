@@ -331,6 +331,9 @@ void tst_RtfReader::documents_data()
     QTest::newRow("a field's result is only a group right inside it")
         << QByteArray("{\\rtf1 a{\\field{\\*\\1 x{\\fldrslt y}}{\\fldrslt z}}b}")
         << "[12]a[field={\\*\\1 x{\\fldrslt y}}]z[field=]b|";
+    QTest::newRow("a field's second result is not shown")
+        << QByteArray("{\\rtf1 a{\\field{\\*\\fldinst X}{\\fldrslt y}{\\fldrslt z}}b}")
+        << "[12]a[field={\\*\\fldinst X}]y[field=]b|";
     QTest::newRow("field without a result is kept whole")
         << QByteArray("{\\rtf1 a{\\field{\\*\\fldinst PAGE}{\\fldrslt}}b}")
         << "[12]a[island {\\field{\\*\\fldinst PAGE}{\\fldrslt}}]b|";
