@@ -484,10 +484,11 @@ void Writer::word(const QString& controlWord, int value)
 }
 
 // Verbatim RTF from the document, byte for byte, but in seven bits: card
-// text lives in XML, and RTF is a seven-bit format. A byte above ASCII goes
-// out as \'hh, which every reader takes for the same byte; a control
-// character as a space, which ends a control word as it did; a character
-// that is no Windows-1252 byte (not RTF the control wrote) as "?".
+// text lives in XML, and RTF is a seven-bit format. Each replacement reads
+// as what it replaces: a byte above ASCII goes out as \'hh; a NUL, which
+// the reader passes over, as a line end, which it passes over too; another
+// control character, which is text, as a space; after a lone backslash, any
+// of them (an unknown symbol) as "?", also unknown.
 void Writer::writeRaw(QStringView raw)
 {
     const auto& bytes = windows1252Bytes();
@@ -496,15 +497,21 @@ void Writer::writeRaw(QStringView raw)
         const char16_t u = c.unicode();
         const bool symbol = afterBackslash; // this character follows a lone backslash
         afterBackslash = u == u'\\' && !symbol;
-        if (u < 0x20 && u != u'\r' && u != u'\n' && u != u'\t') {
-            m_body += ' ';
-        } else if (u < 0x80) {
-            m_body += char(u);
-        } else if (const unsigned char byte = bytes[u]; byte != 0 && !symbol) {
-            m_body += "\\'";
-            appendHexByte(m_body, byte);
+        const bool control = u < 0x20 && u != u'\r' && u != u'\n' && u != u'\t';
+        if (control || u >= 0x80) {
+            const unsigned char byte = control ? 0 : bytes[u];
+            if (symbol || (u >= 0x80 && byte == 0))
+                m_body += '?';
+            else if (u == 0)
+                m_body += '\n';
+            else if (control)
+                m_body += ' ';
+            else {
+                m_body += "\\'";
+                appendHexByte(m_body, byte);
+            }
         } else {
-            m_body += '?'; // after a backslash: an unknown symbol, as it was
+            m_body += char(u);
         }
     }
 }
