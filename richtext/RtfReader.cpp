@@ -669,10 +669,15 @@ void Interpreter::groupEnd(const RtfToken& token)
     case Destination::ListTextBefore:
     case Destination::ListTextAfter:
         if (parent == Destination::ListNumbering) {
-            const qsizetype length = token.offset - closed.contentStart;
-            if (length <= MaxListTextLength)
+            // Measured as the writer gives it back (a byte above ASCII as
+            // \'hh), so that a rewrite keeps what it kept the first time.
+            const QStringView text = m_rtf.sliced(closed.contentStart, token.offset - closed.contentStart);
+            const qsizetype written = text.size() + 3 * std::count_if(text.begin(), text.end(), [](QChar c) {
+                return c.unicode() >= 0x80;
+            });
+            if (written <= MaxListTextLength && !text.contains(u"\\bin"))
                 (closed.destination == Destination::ListTextBefore ? m_list.textBefore : m_list.textAfter) =
-                    m_rtf.sliced(closed.contentStart, length).toString();
+                    text.toString();
         }
         break;
     case Destination::NestedRowProperties:
@@ -882,6 +887,7 @@ void Interpreter::controlWord(const RtfToken& token, bool groupStart)
                 m_picture.data.append(char(byteOf(c)));
         }
         m_unicodeSkip = 0;
+        m_ignorableNext = false;
         return;
     }
     if (m_overflow > 0 || m_stack.size() <= 1)
