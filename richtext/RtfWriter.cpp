@@ -516,13 +516,20 @@ void Writer::writeRaw(QStringView raw)
     }
 }
 
-// Verbatim RTF after a control word: set off by a space where it would
-// otherwise continue the word.
-void Writer::writeRawAfterWord(QStringView raw)
+// Whether verbatim RTF written right after a control word must be set off
+// by a space: where it would continue the word, or begins with a space
+// (written or made from a control character) that the word would swallow.
+bool needsDelimiter(QStringView raw)
 {
     const char16_t first = raw.isEmpty() ? 0 : raw.front().unicode();
-    if ((first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z')
-        || (first >= u'0' && first <= u'9') || first == u' ' || first == u'-')
+    return (first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z')
+           || (first >= u'0' && first <= u'9') || first == u' ' || first == u'-'
+           || (first > 0 && first < 0x20 && first != u'\r' && first != u'\n' && first != u'\t');
+}
+
+void Writer::writeRawAfterWord(QStringView raw)
+{
+    if (needsDelimiter(raw))
         m_body += ' ';
     writeRaw(raw);
 }
@@ -786,7 +793,10 @@ void Writer::openField(const QStringList& field)
 {
     m_beforeField = m_current;
     m_body += "{\\field";
-    writeVerbatim(RichTextFormat::verbatimOf(field));
+    const RtfVerbatim instruction = RichTextFormat::verbatimOf(field);
+    if (needsDelimiter(instruction.rtf))
+        m_body += ' ';
+    writeVerbatim(instruction);
     m_body += "{\\fldrslt{";
     m_needsDelimiter = false;
     m_field = field;
