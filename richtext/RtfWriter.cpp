@@ -573,12 +573,15 @@ void Writer::writeVerbatim(const RtfVerbatim& verbatim)
         const QHash<int, int>* table = RtfReader::namesFont(token.word)     ? &fonts
                                        : RtfReader::namesColour(token.word) ? &colours
                                                                             : nullptr;
-        if (!table || !table->contains(token.parameter))
+        if (!table)
             continue;
         writeRaw(raw.sliced(copied, token.offset - copied));
         m_body += '\\';
         writeRaw(token.word);
-        appendInt(m_body, table->value(token.parameter));
+        // A number that named no entry when it was read names the default
+        // font or the automatic colour, as a reader takes it; left as it was,
+        // it would name whatever our tables put there.
+        appendInt(m_body, table->value(token.parameter, 0));
         const qsizetype end = tokens.position();
         if (raw[end - 1] == u' ')
             m_body += ' ';
