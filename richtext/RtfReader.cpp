@@ -663,8 +663,17 @@ void Interpreter::groupEnd(const RtfToken& token)
         }
         break;
     case Destination::ListNumbering:
-        if (parent == Destination::Text)
+        if (parent == Destination::Text) {
+            // What the writer does not give back must not tell two lists
+            // apart: a bullet has no number, a font without a name no charset.
+            if (m_list.level == RtfList::Level::Bullet) {
+                m_list.start = 1;
+                m_list.style = RtfList::Style::Decimal;
+            }
+            if (m_list.face.isEmpty())
+                m_list.charset = 0;
             state().paragraph.list = m_list;
+        }
         break;
     case Destination::ListTextBefore:
     case Destination::ListTextAfter:
@@ -1528,9 +1537,13 @@ void Interpreter::commitFontName()
 {
     if (!m_fonts.contains(m_currentFontEntry))
         return;
-    // No face name holds control characters; the writer could not keep them.
+    // No face name holds control characters, line breaks, object marks or
+    // the semicolon that ends it; the writer could not keep them.
     auto clean = [](QString& name) {
-        name.removeIf([](QChar c) { return c.unicode() < 0x20; });
+        name.removeIf([](QChar c) {
+            return c.unicode() < 0x20 || c == u';' || c == QChar::LineSeparator
+                   || c == QChar::ObjectReplacementCharacter;
+        });
         name = name.trimmed();
     };
     FontEntry& entry = font(m_currentFontEntry);
