@@ -28,6 +28,9 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
+// The document's language (\deflang): US English, as the control writes it.
+constexpr int DefaultLanguage = 1033;
+
 // Hex digits per line of picture data; the control breaks its own lines there too.
 constexpr qsizetype kPictureBytesPerLine = 64;
 
@@ -744,8 +747,13 @@ void Writer::writeChanges(const CharState& wanted)
         else
             word("\\dn", -wanted.raise);
     }
-    if (wanted.language >= 0 && wanted.language != current.language)
-        word("\\lang", wanted.language);
+    // Text without a language of its own after text with one has the
+    // document's (the header's \deflang): said, or it would keep the other's.
+    const int language = wanted.language >= 0   ? wanted.language
+                         : current.language >= 0 ? DefaultLanguage
+                                                 : -1;
+    if (language != current.language)
+        word("\\lang", language);
     if (wanted.script != current.script) {
         switch (wanted.script) {
         case Script::Normal: word("\\nosupersub"); break;
@@ -753,9 +761,8 @@ void Writer::writeChanges(const CharState& wanted)
         case Script::Sub: word("\\sub"); break;
         }
     }
-    const int language = wanted.language >= 0 ? wanted.language : current.language;
     current = wanted;
-    current.language = language; // \lang holds until another \lang
+    current.language = language;
 }
 
 void Writer::writeText(QStringView text, const CharState& state)
@@ -812,10 +819,7 @@ void Writer::closeField()
     // The groups end, and with them the formatting set inside the result.
     m_body += "}}}";
     m_needsDelimiter = false;
-    const int language = m_current.language;
     m_current = m_beforeField;
-    if (m_current.language < 0)
-        m_current.language = language;
     m_field.clear();
 }
 
@@ -927,7 +931,9 @@ std::string Writer::header() const
 {
     std::string out;
     out.reserve(256);
-    out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl";
+    out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang";
+    appendInt(out, DefaultLanguage);
+    out += "{\\fonttbl";
     for (size_t i = 0; i < m_fonts.size(); ++i) {
         out += "{\\f";
         appendInt(out, int(i));
