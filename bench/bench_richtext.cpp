@@ -1,12 +1,16 @@
 // Reading and writing a 1 MB card text in the form the Windows rich-edit
 // control writes, beside Qt's own HTML import and export of the same text and
-// formatting in the same run.
+// formatting in the same run; and one paragraph of many formatting runs read
+// into a document that has a layout, as the editor's has, where the cost must
+// grow with the number of runs and not faster.
 
 #include "richtext/RichText.h"
 
 #include <QGuiApplication>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <benchmark/benchmark.h>
+#include <map>
 
 namespace {
 
@@ -49,6 +53,31 @@ const Texts& texts()
     return instance;
 }
 
+// One paragraph of alternating bold and plain runs, as RTF and as Qt's HTML.
+struct Runs {
+    QString rtf;
+    QString html;
+    explicit Runs(int count)
+    {
+        rtf = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}\\viewkind4\\uc1\\pard\\f0\\fs20 ");
+        for (int i = 0; i < count; ++i)
+            rtf += i % 2 == 0 ? QStringLiteral("\\b word ") : QStringLiteral("\\b0 word ");
+        rtf += QStringLiteral("\\par\r\n}\r\n");
+        QTextDocument document;
+        RichText::load(document, rtf);
+        html = document.toHtml();
+    }
+};
+
+const Runs& runs(int count)
+{
+    static std::map<int, Runs> instances;
+    auto it = instances.find(count);
+    if (it == instances.end())
+        it = instances.emplace(count, Runs(count)).first;
+    return it->second;
+}
+
 void BM_RtfRead(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -67,6 +96,30 @@ void BM_QtHtmlImport(benchmark::State& state)
         benchmark::DoNotOptimize(document.blockCount());
     }
     state.SetBytesProcessed(state.iterations() * texts().html.size());
+}
+
+void BM_RtfReadRuns(benchmark::State& state)
+{
+    const Runs& text = runs(int(state.range(0)));
+    for (auto _ : state) {
+        QTextDocument document;
+        document.documentLayout(); // the editor's document has one
+        RichText::load(document, text.rtf);
+        benchmark::DoNotOptimize(document.characterCount());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_QtHtmlImportRuns(benchmark::State& state)
+{
+    const Runs& text = runs(int(state.range(0)));
+    for (auto _ : state) {
+        QTextDocument document;
+        document.documentLayout();
+        document.setHtml(text.html);
+        benchmark::DoNotOptimize(document.characterCount());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_RtfToPlainText(benchmark::State& state)
@@ -98,6 +151,8 @@ void BM_QtHtmlExport(benchmark::State& state)
 
 BENCHMARK(BM_RtfRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtHtmlImport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RtfReadRuns)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtHtmlImportRuns)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RtfToPlainText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RtfWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtHtmlExport)->Unit(benchmark::kMillisecond);

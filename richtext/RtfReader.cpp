@@ -3,8 +3,12 @@
 #include "platform/CodePages.h"
 #include "platform/Windows1252.h"
 #include "richtext/RtfTokenizer.h"
+#include "richtext/SymbolFonts.h"
 
+#include <QColor>
 #include <QHash>
+#include <QSet>
+#include <QRegularExpression>
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
@@ -13,28 +17,50 @@
 namespace {
 
 // Deeper groups are read as if their braces were not there for depth, but
-// their content is ignored: real documents nest a few levels.
-constexpr std::size_t MaxDepth = 256;
+// their content is ignored. Real documents nest a few levels, mail converted
+// to RTF a few thousand; the stack holds one small state per level, so this
+// bounds memory at a few megabytes whatever the input.
+constexpr std::size_t MaxDepth = 10000;
+
+// A style's formatting is replayed wherever the style is named, so it is
+// kept short: no real style sets more properties than this.
+constexpr std::size_t MaxStyleWords = 64;
+
+// Verbatim RTF that every run of a field's result and every list paragraph
+// carries, and compares, is bounded; a field whose instruction is longer is
+// kept whole as an island.
+constexpr qsizetype MaxFieldLength = 4096;
+constexpr qsizetype MaxListTextLength = 64;
 
 enum class Word {
     Unknown,
     // document
     Ansi, Mac, Pc, Pca, AnsiCodePage, DefaultFont, Uc, U, Bin, ShapePicture,
     // destinations
-    FontTable, ColorTable, Picture, FontAltName, SkipDestination,
+    FontTable, ColorTable, Picture, FontAltName, SkipDestination, IslandDestination, StyleSheet,
+    Field, FieldInstruction, FieldResult, Object, ObjectResult, UnicodeRun, UnicodeVersion,
+    ListNumbering, ListTextBefore, ListTextAfter, ListText, NestedRowProperties,
     // character format
     Plain, Bold, Italic, Underline, UnderlineNone, Strike, Font, FontSize, Color, Highlight,
-    Super, Sub, NoSuperSub, Hidden,
+    Shading, Background, Super, Sub, NoSuperSub, Up, Down, Hidden, Caps, SmallCaps, Outline,
+    Shadow, Emboss, Imprint, Language, CharacterStyle,
     // paragraph format
     Par, Pard, AlignLeft, AlignCenter, AlignRight, AlignJustify, LeftIndent, RightIndent,
-    FirstIndent, SpaceBefore, SpaceAfter,
+    FirstIndent, SpaceBefore, SpaceAfter, LineSpacing, LineSpacingMultiple, TabPosition,
+    BarTab, TabCenter, TabRight, TabDecimal, TabLeaderDot, TabLeaderHyphen,
+    TabLeaderUnderline, TabLeaderThick, TabLeaderEqual, RightToLeft, LeftToRight,
+    ParagraphStyle,
     // characters
-    Line, Tab, Cell, ParagraphBreak, Character,
+    Line, Tab, Cell, NestedCell, Row, RowDefinition, NestedRow, PageBreak, Character,
     // tables
     FontCharset, FontCodePage, Red, Green, Blue,
     // pictures
     PngBlip, JpegBlip, EmfBlip, WmfBlip, DibBlip, BitmapBlip, PicW, PicH, PicWGoal, PicHGoal,
     PicScaleX, PicScaleY,
+    // paragraph numbering
+    ListBullet, ListSimple, ListContinue, ListLevel, ListDecimal, ListLowerLetter,
+    ListUpperLetter, ListLowerRoman, ListUpperRoman, ListStart, ListIndent, ListSpacing,
+    ListHanging, ListFont, ListFontSize,
 };
 
 struct WordInfo {
@@ -42,12 +68,24 @@ struct WordInfo {
     char16_t character = 0; // for Word::Character
 };
 
-using WordTable = std::unordered_map<std::u16string_view, WordInfo>;
+// Control words are short: FNV-1a over their letters beats a general hash.
+struct WordHash {
+    std::size_t operator()(std::u16string_view word) const noexcept
+    {
+        std::size_t hash = 2166136261u;
+        for (const char16_t c : word)
+            hash = (hash ^ c) * 16777619u;
+        return hash;
+    }
+};
+
+using WordTable = std::unordered_map<std::u16string_view, WordInfo, WordHash>;
 
 const WordTable& words()
 {
     static const WordTable table = [] {
         WordTable t;
+        t.reserve(1024); // short bucket chains: a look-up per control word
         auto add = [&t](std::u16string_view name, Word word, char16_t c = 0) {
             t.emplace(name, WordInfo{word, c});
         };
@@ -65,16 +103,36 @@ const WordTable& words()
         add(u"colortbl", Word::ColorTable);
         add(u"pict", Word::Picture);
         add(u"fname", Word::FontAltName);
+        add(u"stylesheet", Word::StyleSheet);
+        // Document-wide destinations: a card has no use for them.
         for (std::u16string_view skip :
-             {u"stylesheet", u"info", u"header", u"headerl", u"headerr", u"headerf", u"footer",
-              u"footerl", u"footerr", u"footerf", u"footnote", u"annotation", u"atnid",
-              u"atnauthor", u"listtable", u"listoverridetable", u"revtbl", u"rsidtbl",
-              u"pgdsctbl", u"fldinst", u"nonshppict", u"pn", u"themedata", u"colorschememapping",
-              u"latentstyles", u"datastore", u"xmlnstbl", u"generator", u"userprops", u"docvar",
-              u"ftnsep", u"ftnsepc", u"ftncn", u"aftnsep", u"aftnsepc", u"aftncn", u"objdata",
-              u"objclass", u"objname", u"objalias", u"template", u"falt", u"panose", u"filetbl",
-              u"protusertbl", u"bkmkstart", u"bkmkend", u"xe", u"tc", u"txe", u"private"})
+             {u"info", u"header", u"headerl", u"headerr", u"headerf", u"footer", u"footerl",
+              u"footerr", u"footerf", u"listtable", u"listoverridetable", u"revtbl", u"rsidtbl",
+              u"pgdsctbl", u"nonshppict", u"themedata", u"colorschememapping", u"latentstyles",
+              u"datastore", u"xmlnstbl", u"generator", u"userprops", u"docvar", u"ftnsep",
+              u"ftnsepc", u"ftncn", u"aftnsep", u"aftnsepc", u"aftncn", u"objdata", u"objclass",
+              u"objname", u"objalias", u"template", u"falt", u"panose", u"filetbl",
+              u"protusertbl", u"private", u"pnseclvl", u"mmathPr", u"wgrffmtfilter",
+              u"defchp", u"defpap", u"fchars", u"lchars", u"pgptbl", u"listpicture"})
             add(skip, Word::SkipDestination);
+        // Destinations of the body that are kept as they were, at their place.
+        for (std::u16string_view island :
+             {u"footnote", u"annotation", u"atnid", u"atnauthor", u"atnref", u"atndate",
+              u"atntime", u"bkmkstart", u"bkmkend", u"xe", u"tc", u"txe", u"nonesttables",
+              u"shp", u"do"})
+            add(island, Word::IslandDestination);
+        add(u"field", Word::Field);
+        add(u"fldinst", Word::FieldInstruction);
+        add(u"fldrslt", Word::FieldResult);
+        add(u"object", Word::Object);
+        add(u"result", Word::ObjectResult);
+        add(u"upr", Word::UnicodeRun);
+        add(u"ud", Word::UnicodeVersion);
+        add(u"pn", Word::ListNumbering);
+        add(u"pntxtb", Word::ListTextBefore);
+        add(u"pntxta", Word::ListTextAfter);
+        add(u"pntext", Word::ListText);
+        add(u"nesttableprops", Word::NestedRowProperties);
         add(u"plain", Word::Plain);
         add(u"b", Word::Bold);
         add(u"i", Word::Italic);
@@ -90,11 +148,23 @@ const WordTable& words()
         add(u"fs", Word::FontSize);
         add(u"cf", Word::Color);
         add(u"highlight", Word::Highlight);
-        add(u"cb", Word::Highlight);
+        add(u"chcbpat", Word::Shading);
+        add(u"cb", Word::Background);
         add(u"super", Word::Super);
         add(u"sub", Word::Sub);
         add(u"nosupersub", Word::NoSuperSub);
+        add(u"up", Word::Up);
+        add(u"dn", Word::Down);
         add(u"v", Word::Hidden);
+        add(u"caps", Word::Caps);
+        add(u"scaps", Word::SmallCaps);
+        add(u"outl", Word::Outline);
+        add(u"shad", Word::Shadow);
+        add(u"embo", Word::Emboss);
+        add(u"impr", Word::Imprint);
+        add(u"lang", Word::Language);
+        add(u"cs", Word::CharacterStyle);
+        add(u"s", Word::ParagraphStyle);
         add(u"par", Word::Par);
         add(u"pard", Word::Pard);
         add(u"ql", Word::AlignLeft);
@@ -106,12 +176,30 @@ const WordTable& words()
         add(u"fi", Word::FirstIndent);
         add(u"sb", Word::SpaceBefore);
         add(u"sa", Word::SpaceAfter);
+        add(u"sl", Word::LineSpacing);
+        add(u"slmult", Word::LineSpacingMultiple);
+        add(u"tx", Word::TabPosition);
+        add(u"tb", Word::BarTab);
+        add(u"tqc", Word::TabCenter);
+        add(u"tqr", Word::TabRight);
+        add(u"tqdec", Word::TabDecimal);
+        add(u"tldot", Word::TabLeaderDot);
+        add(u"tlmdot", Word::TabLeaderDot);
+        add(u"tlhyph", Word::TabLeaderHyphen);
+        add(u"tlul", Word::TabLeaderUnderline);
+        add(u"tlth", Word::TabLeaderThick);
+        add(u"tleq", Word::TabLeaderEqual);
+        add(u"rtlpar", Word::RightToLeft);
+        add(u"ltrpar", Word::LeftToRight);
         add(u"line", Word::Line);
         add(u"tab", Word::Tab);
         add(u"cell", Word::Cell);
-        add(u"row", Word::ParagraphBreak);
-        add(u"page", Word::ParagraphBreak);
-        add(u"sect", Word::ParagraphBreak);
+        add(u"nestcell", Word::NestedCell);
+        add(u"row", Word::Row);
+        add(u"trowd", Word::RowDefinition);
+        add(u"nestrow", Word::NestedRow);
+        add(u"page", Word::PageBreak);
+        add(u"sect", Word::PageBreak);
         add(u"emdash", Word::Character, 0x2014);
         add(u"endash", Word::Character, 0x2013);
         add(u"bullet", Word::Character, 0x2022);
@@ -141,6 +229,21 @@ const WordTable& words()
         add(u"pichgoal", Word::PicHGoal);
         add(u"picscalex", Word::PicScaleX);
         add(u"picscaley", Word::PicScaleY);
+        add(u"pnlvlblt", Word::ListBullet);
+        add(u"pnlvlbody", Word::ListSimple);
+        add(u"pnlvlcont", Word::ListContinue);
+        add(u"pnlvl", Word::ListLevel);
+        add(u"pndec", Word::ListDecimal);
+        add(u"pnlcltr", Word::ListLowerLetter);
+        add(u"pnucltr", Word::ListUpperLetter);
+        add(u"pnlcrm", Word::ListLowerRoman);
+        add(u"pnucrm", Word::ListUpperRoman);
+        add(u"pnstart", Word::ListStart);
+        add(u"pnindent", Word::ListIndent);
+        add(u"pnsp", Word::ListSpacing);
+        add(u"pnhang", Word::ListHanging);
+        add(u"pnf", Word::ListFont);
+        add(u"pnfs", Word::ListFontSize);
         return t;
     }();
     return table;
@@ -154,18 +257,80 @@ WordInfo lookup(QStringView word)
     return it == table.end() ? WordInfo{Word::Unknown} : it->second;
 }
 
-enum class Destination : quint8 { Text, Skip, FontTable, FontAltName, ColorTable, Picture };
+// Words that only set formatting: what a style definition may contribute.
+bool isFormatting(Word word)
+{
+    switch (word) {
+    case Word::Bold: case Word::Italic: case Word::Underline: case Word::UnderlineNone:
+    case Word::Strike: case Word::Font: case Word::FontSize: case Word::Color:
+    case Word::Highlight: case Word::Shading: case Word::Background: case Word::Super:
+    case Word::Sub: case Word::NoSuperSub: case Word::Up: case Word::Down: case Word::Caps:
+    case Word::SmallCaps: case Word::Outline: case Word::Shadow: case Word::Emboss:
+    case Word::Imprint: case Word::Language: case Word::AlignLeft: case Word::AlignCenter:
+    case Word::AlignRight: case Word::AlignJustify: case Word::LeftIndent:
+    case Word::RightIndent: case Word::FirstIndent: case Word::SpaceBefore:
+    case Word::SpaceAfter: case Word::LineSpacing: case Word::LineSpacingMultiple:
+    case Word::TabPosition: case Word::BarTab: case Word::TabCenter: case Word::TabRight:
+    case Word::TabDecimal: case Word::TabLeaderDot: case Word::TabLeaderHyphen:
+    case Word::TabLeaderUnderline: case Word::TabLeaderThick: case Word::TabLeaderEqual:
+    case Word::RightToLeft: case Word::LeftToRight:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool RtfReader::namesFont(QStringView word)
+{
+    return word == u"f" || word == u"af" || word == u"pnf";
+}
+
+bool RtfReader::namesColour(QStringView word)
+{
+    static const QStringList colourWords = {
+        QStringLiteral("cf"),      QStringLiteral("cb"),      QStringLiteral("highlight"),
+        QStringLiteral("chcbpat"), QStringLiteral("chcfpat"), QStringLiteral("cbpat"),
+        QStringLiteral("cfpat"),   QStringLiteral("clcbpat"), QStringLiteral("clcfpat"),
+        QStringLiteral("brdrcf"),  QStringLiteral("trcbpat"), QStringLiteral("trcfpat"),
+        QStringLiteral("pncf"),    QStringLiteral("ulc")};
+    return colourWords.contains(word);
+}
+
+namespace {
+using RtfReader::namesColour;
+using RtfReader::namesFont;
+
+enum class Destination : quint8 {
+    Text, Skip, FontTable, FontAltName, ColorTable, Picture,
+    Island,         // kept verbatim, emitted when the group closes
+    Field,          // a \field group: only its instruction and result count
+    FieldInstruction,
+    Object,         // an \object group: kept verbatim, its result picture shown
+    ObjectResult,
+    UnicodeRun,     // \upr: only its \ud part is read
+    StyleSheet, StyleEntry,
+    ListNumbering, ListTextBefore, ListTextAfter,
+    NestedRowProperties, // the properties of a nested row, which ends there
+};
 
 struct CharState {
     int font = -1; // -1: the default font
     int halfPoints = 24;
     bool bold = false;
     bool italic = false;
-    bool underline = false;
+    QString underline; // the underline word, empty for none
     bool strikeOut = false;
     bool hidden = false;
+    bool caps = false;
+    bool smallCaps = false;
+    int effects = 0;
+    int raise = 0;
+    int language = -1;
     int color = 0;
     int highlight = 0;
+    QString highlightWord;
     RtfCharFormat::VerticalAlignment verticalAlignment = RtfCharFormat::VerticalAlignment::Normal;
 };
 
@@ -174,6 +339,17 @@ struct GroupState {
     RtfParagraphFormat paragraph;
     int unicodeFallback = 1;
     Destination destination = Destination::Text;
+    qsizetype start = 0; // the offset of the group's brace
+    // Inside a field's result: the field, which \plain does not reset.
+    RtfVerbatim field;
+    QString link;
+    // For \field, \pntxtb and \pntxta groups: where their content starts.
+    qsizetype contentStart = 0;
+    qsizetype contentCount = 0; // what a field's result had produced when it started
+    int style = -1;             // in a style sheet entry: \sN, or -2 - N for \csN
+    bool unicodeRunPart = false;
+    bool fieldPart = false; // a group right inside a \field group
+    bool fieldHasResult = false; // a \field group whose result has begun
 };
 
 struct FontEntry {
@@ -194,10 +370,23 @@ uchar byteOf(QChar c)
     return bytes ? uchar(bytes->at(0)) : uchar(c.unicode() & 0xFF);
 }
 
+// The target of a HYPERLINK field instruction, empty for other fields.
+QString hyperlinkTarget(const QString& instruction)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"re(^\s*HYPERLINK\s+(?:\\[a-z]\s+(?:"[^"]*"\s+)?)*(?:"([^"]*)"|(\S+)))re"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(instruction);
+    if (!match.hasMatch())
+        return QString();
+    return match.hasCaptured(1) ? match.captured(1) : match.captured(2);
+}
+
 class Interpreter {
 public:
     Interpreter(QStringView rtf, RtfSink& sink)
-        : m_tokenizer(rtf)
+        : m_rtf(rtf)
+        , m_tokenizer(rtf)
         , m_sink(sink)
     {
         m_stack.reserve(32);
@@ -209,18 +398,23 @@ public:
 private:
     GroupState& state() { return m_stack.back(); }
 
-    void groupStart();
-    void groupEnd();
-    void controlWord(const RtfToken& token);
+    void groupStart(const RtfToken& token);
+    void groupEnd(const RtfToken& token);
+    // groupStart: the word is the first of its group (after \* if any).
+    void controlWord(const RtfToken& token, bool groupStart);
     void controlSymbol(QChar symbol);
     void plainText(QStringView text);
     void insertCharacter(QChar c);
     void hexByte(uchar byte);
     void unicodeUnit(int parameter);
 
+    bool destinationWord(const WordInfo& info, bool groupStartWord);
     void textWord(const WordInfo& info, const RtfToken& token);
     void fontTableWord(Word word, const RtfToken& token);
     void pictureWord(Word word, const RtfToken& token);
+    void listWord(Word word, const RtfToken& token);
+    void applyStyle(int style);
+    void startPicture();
 
     // Text of the document body.
     void appendChars(QStringView chars);
@@ -229,8 +423,13 @@ private:
     void flushRun();
     void beforeCharFormatChange();
     void paragraphEnd();
+    void rowEnd();
+    void emitIsland(qsizetype start, qsizetype end, const RtfPicture* shown);
     int currentCodePage();
+    bool symbolFontActive();
+    SymbolFonts::Table currentSymbolTable();
     RtfCharFormat resolvedFormat();
+    RtfVerbatim verbatim(qsizetype start, qsizetype end);
 
     FontEntry& font(int index) { return m_fonts[index]; }
     void commitFontName();
@@ -238,14 +437,34 @@ private:
 
     void addPictureHex(QStringView text);
 
+    QStringView m_rtf;
     RtfTokenizer m_tokenizer;
     RtfSink& m_sink;
     std::vector<GroupState> m_stack;
     std::size_t m_overflow = 0;
+    bool m_afterBrace = false;
     bool m_ignorableNext = false;
     int m_unicodeSkip = 0;
     bool m_finished = false;
+    bool m_bodyStarted = false;
     RtfParagraphFormat m_finalParagraph;
+    // Text, pictures, islands and paragraph ends given to the sink so far,
+    // and whether the current paragraph has any content.
+    qsizetype m_contentCount = 0;
+    bool m_paragraphHasContent = false;
+    // The table row being read: where it starts, at which depth, and whether
+    // it is still one paragraph in one group.
+    bool m_rowOpen = false;
+    bool m_rowWhole = false;
+    qsizetype m_rowStart = 0;
+    std::size_t m_rowDepth = 0;
+    RtfCharFormat m_rowFormat;
+
+    // Whether the font of m_symbolFont (with m_symbolDefaultFont as the
+    // default) is a symbol font: asked for every piece of text.
+    int m_symbolFont = -2;
+    int m_symbolDefaultFont = -2;
+    bool m_symbolFontActive = false;
 
     int m_ansiCodePage = 1252;
     int m_defaultFont = 0;
@@ -254,43 +473,68 @@ private:
     std::vector<std::optional<QRgb>> m_colors;
     int m_red = 0, m_green = 0, m_blue = 0;
     bool m_colorSet = false;
+    // A style's formatting words, by \sN, and -2 - N for \csN.
+    struct StyleWord {
+        QString word;
+        int parameter;
+        bool hasParameter;
+    };
+    QHash<int, std::vector<StyleWord>> m_styles;
+
+    RtfTab m_pendingTab;
+    RtfList m_list;
+    QString m_fieldInstruction;
 
     CodePages m_codePages;
     QByteArray m_bytes;
     int m_bytesCodePage = 0;
+    SymbolFonts::Table m_bytesSymbolTable = SymbolFonts::Table::PrivateUse;
     QString m_run;
     RtfCharFormat m_runFormat;
     bool m_formatDirty = true;
 
     RtfPicture m_picture;
     int m_pictureNibble = -1;
+    std::optional<RtfPicture> m_objectPicture;
 };
 
 void Interpreter::run()
 {
     while (!m_finished) {
         const RtfToken token = m_tokenizer.next();
+        const bool afterBrace = m_afterBrace;
+        m_afterBrace = token.type == RtfToken::GroupStart;
         switch (token.type) {
         case RtfToken::End:
             m_finalParagraph = state().paragraph;
             m_finished = true;
             break;
         case RtfToken::GroupStart:
-            groupStart();
+            groupStart(token);
             break;
         case RtfToken::GroupEnd:
-            groupEnd();
+            groupEnd(token);
             break;
         case RtfToken::ControlWord:
-            controlWord(token);
+            controlWord(token, afterBrace);
             break;
         case RtfToken::ControlSymbol:
+            // \* marks a destination only right after the brace; elsewhere it
+            // is nothing, and the word after it applies as usual.
+            if (token.symbol == u'*' && m_unicodeSkip == 0) {
+                m_ignorableNext = afterBrace;
+                m_afterBrace = afterBrace;
+                break;
+            }
+            m_ignorableNext = false;
             controlSymbol(token.symbol);
             break;
         case RtfToken::HexByte:
+            m_ignorableNext = false;
             hexByte(token.byte);
             break;
         case RtfToken::Text:
+            m_ignorableNext = false;
             plainText(token.text);
             break;
         }
@@ -299,7 +543,7 @@ void Interpreter::run()
     m_sink.documentEnd(m_finalParagraph);
 }
 
-void Interpreter::groupStart()
+void Interpreter::groupStart(const RtfToken& token)
 {
     m_unicodeSkip = 0;
     m_ignorableNext = false;
@@ -309,9 +553,40 @@ void Interpreter::groupStart()
     }
     beforeCharFormatChange();
     m_stack.push_back(m_stack.back());
+    GroupState& group = state();
+    group.start = token.offset;
+    group.unicodeRunPart = false;
+    const bool inFieldPart = group.fieldPart;
+    group.fieldPart = false;
+    switch (group.destination) {
+    case Destination::Field:
+        // Only the field's own groups are its instruction or result; what
+        // lies deeper in a group that is neither is nothing.
+        if (inFieldPart)
+            group.destination = Destination::Skip;
+        else
+            group.fieldPart = true;
+        break;
+    case Destination::UnicodeRun:
+        // Only the \ud part of a \upr group is read; the other is its copy for
+        // readers without Unicode.
+        group.destination = Destination::Skip;
+        group.unicodeRunPart = true;
+        break;
+    case Destination::StyleSheet:
+        group.destination = Destination::StyleEntry;
+        group.style = -1;
+        break;
+    case Destination::Island:
+        // Its content is taken whole when it closes.
+        group.destination = Destination::Skip;
+        break;
+    default:
+        break;
+    }
 }
 
-void Interpreter::groupEnd()
+void Interpreter::groupEnd(const RtfToken& token)
 {
     m_unicodeSkip = 0;
     m_ignorableNext = false;
@@ -322,19 +597,104 @@ void Interpreter::groupEnd()
     if (m_stack.size() <= 1)
         return; // a stray closing brace before the document
     beforeCharFormatChange();
-    const GroupState closed = m_stack.back();
+    const GroupState closed = std::move(m_stack.back());
     m_stack.pop_back();
     const Destination parent = state().destination;
+    const qsizetype end = token.offset + 1;
+    if (m_rowOpen && m_stack.size() < m_rowDepth)
+        m_rowWhole = false;
 
-    if (closed.destination == Destination::FontTable || closed.destination == Destination::FontAltName)
+    switch (closed.destination) {
+    case Destination::FontTable:
+    case Destination::FontAltName:
         commitFontName();
-    if (closed.destination == Destination::Picture && parent != Destination::Picture) {
+        m_symbolFont = -2; // the fonts may have changed
+        break;
+    case Destination::Picture:
+        if (parent == Destination::Picture)
+            break;
         if (parent == Destination::Text && !state().character.hidden) {
             flushBytes();
             flushRun();
             m_sink.picture(m_picture, resolvedFormat());
+            ++m_contentCount;
+            m_paragraphHasContent = true;
+        } else if (parent == Destination::ObjectResult) {
+            m_objectPicture = m_picture;
         }
         m_picture = RtfPicture();
+        break;
+    case Destination::Island:
+        if (parent == Destination::Text)
+            emitIsland(closed.start, end, nullptr);
+        break;
+    case Destination::Object:
+        if (parent == Destination::Text)
+            emitIsland(closed.start, end, m_objectPicture ? &*m_objectPicture : nullptr);
+        m_objectPicture.reset();
+        break;
+    case Destination::Field:
+        // A field that showed nothing (no result, or an empty one) is kept whole.
+        flushBytes();
+        if (parent == Destination::Text && m_contentCount + m_run.size() == closed.contentCount)
+            emitIsland(closed.start, end, nullptr);
+        break;
+    case Destination::FieldInstruction:
+        if (parent == Destination::Field)
+            state().link = hyperlinkTarget(m_fieldInstruction);
+        break;
+    case Destination::StyleEntry:
+        if (closed.style != -1) {
+            std::vector<StyleWord> formatting;
+            RtfTokenizer tokens(m_rtf.sliced(closed.start + 1, end - closed.start - 2));
+            int depth = 0;
+            for (RtfToken word = tokens.next(); word.type != RtfToken::End && formatting.size() < MaxStyleWords;
+                 word = tokens.next()) {
+                if (word.type == RtfToken::GroupStart)
+                    ++depth;
+                else if (word.type == RtfToken::GroupEnd)
+                    --depth;
+                else if (word.type == RtfToken::ControlWord && word.word == u"bin")
+                    tokens.readBinary(word.parameter);
+                else if (word.type == RtfToken::ControlWord && depth == 0 && isFormatting(lookup(word.word).word))
+                    formatting.push_back({word.word.toString(), word.parameter, word.hasParameter});
+            }
+            m_styles.insert(closed.style, std::move(formatting));
+        }
+        break;
+    case Destination::ListNumbering:
+        if (parent == Destination::Text) {
+            // What the writer does not give back must not tell two lists
+            // apart: a bullet has no number, a font without a name no charset.
+            if (m_list.level == RtfList::Level::Bullet) {
+                m_list.start = 1;
+                m_list.style = RtfList::Style::Decimal;
+            }
+            if (m_list.face.isEmpty())
+                m_list.charset = 0;
+            state().paragraph.list = m_list;
+        }
+        break;
+    case Destination::ListTextBefore:
+    case Destination::ListTextAfter:
+        if (parent == Destination::ListNumbering) {
+            // Measured as the writer gives it back (a byte above ASCII as
+            // \'hh), so that a rewrite keeps what it kept the first time.
+            const QStringView text = m_rtf.sliced(closed.contentStart, token.offset - closed.contentStart);
+            const qsizetype written = text.size() + 3 * std::count_if(text.begin(), text.end(), [](QChar c) {
+                return c.unicode() >= 0x80;
+            });
+            if (written <= MaxListTextLength && !text.contains(u"\\bin"))
+                (closed.destination == Destination::ListTextBefore ? m_list.textBefore : m_list.textAfter) =
+                    text.toString();
+        }
+        break;
+    case Destination::NestedRowProperties:
+        if (parent == Destination::Text)
+            paragraphEnd();
+        break;
+    default:
+        break;
     }
     if (m_stack.size() == 1) {
         // The document group is closed; anything after it is not part of it.
@@ -348,9 +708,6 @@ void Interpreter::controlSymbol(QChar symbol)
     if (m_overflow > 0)
         return;
     switch (symbol.unicode()) {
-    case u'*':
-        m_ignorableNext = true;
-        return;
     case u'\\':
     case u'{':
     case u'}':
@@ -366,12 +723,168 @@ void Interpreter::controlSymbol(QChar symbol)
         insertCharacter(QChar(0x2011)); // no-break hyphen
         return;
     default:
-        m_unicodeSkip = 0;
+        // Any other symbol stands for one character of a \u fallback.
+        if (m_unicodeSkip > 0)
+            --m_unicodeSkip;
         return;
     }
 }
 
-void Interpreter::controlWord(const RtfToken& token)
+void Interpreter::startPicture()
+{
+    state().destination = Destination::Picture;
+    m_picture = RtfPicture();
+    m_pictureNibble = -1;
+}
+
+// Words that open a destination. Returns whether the word was one here.
+bool Interpreter::destinationWord(const WordInfo& info, bool groupStartWord)
+{
+    GroupState& group = state();
+    const bool ignorable = m_ignorableNext;
+    m_ignorableNext = false;
+    const Destination current = group.destination;
+    const Destination parent =
+        m_stack.size() >= 2 ? m_stack[m_stack.size() - 2].destination : Destination::Skip;
+
+    if (info.word == Word::UnicodeVersion && group.unicodeRunPart) {
+        group.destination = Destination::Text;
+        return true;
+    }
+    if (info.word == Word::ShapePicture && ignorable)
+        return true; // its \pict is read like any other
+
+    switch (current) {
+    case Destination::Text:
+        switch (info.word) {
+        case Word::FontTable:
+            group.destination = Destination::FontTable;
+            m_currentFontEntry = -1;
+            return true;
+        case Word::ColorTable:
+            group.destination = Destination::ColorTable;
+            m_colors.clear();
+            m_colorSet = false;
+            m_red = m_green = m_blue = 0;
+            return true;
+        case Word::StyleSheet:
+            group.destination = Destination::StyleSheet;
+            return true;
+        case Word::Picture:
+            startPicture();
+            return true;
+        case Word::SkipDestination:
+        case Word::ListText: // the list's number as text, for readers without lists
+            group.destination = Destination::Skip;
+            return true;
+        default:
+            break;
+        }
+        // The rest are taken from their opening brace, so they must start there.
+        if (!groupStartWord)
+            return false;
+        switch (info.word) {
+        case Word::IslandDestination:
+            group.destination = m_bodyStarted ? Destination::Island : Destination::Skip;
+            return true;
+        case Word::Field:
+            group.destination = Destination::Field;
+            group.fieldHasResult = false;
+            group.contentStart = m_tokenizer.position();
+            flushBytes();
+            group.contentCount = m_contentCount + m_run.size();
+            group.link.clear();
+            return true;
+        case Word::Object:
+            group.destination = Destination::Object;
+            m_objectPicture.reset();
+            return true;
+        case Word::UnicodeRun:
+            group.destination = Destination::UnicodeRun;
+            return true;
+        case Word::ListNumbering:
+            group.destination = Destination::ListNumbering;
+            m_list = RtfList();
+            m_list.level = RtfList::Level::Simple;
+            return true;
+        case Word::NestedRowProperties:
+            group.destination = Destination::NestedRowProperties;
+            return true;
+        default:
+            if (ignorable) {
+                // An unknown destination of the body is kept as it was; one
+                // of the document's header has nothing to do with a card.
+                group.destination = m_bodyStarted ? Destination::Island : Destination::Skip;
+                return true;
+            }
+            return false;
+        }
+    case Destination::Field:
+        if (!group.fieldPart)
+            return false; // the field group's own words
+        if (info.word == Word::FieldInstruction && groupStartWord) {
+            group.destination = Destination::FieldInstruction;
+            m_fieldInstruction.clear();
+            return true;
+        }
+        // Only the first result counts: a later one would take the first
+        // into the field's RTF before its result.
+        if (info.word == Word::FieldResult && groupStartWord && !m_stack[m_stack.size() - 2].fieldHasResult
+            && group.start - m_stack[m_stack.size() - 2].contentStart <= MaxFieldLength) {
+            GroupState& field = m_stack[m_stack.size() - 2];
+            field.fieldHasResult = true;
+            group.destination = Destination::Text;
+            group.field = verbatim(field.contentStart, group.start);
+            group.link = field.link;
+            beforeCharFormatChange();
+            return true;
+        }
+        group.destination = Destination::Skip;
+        return true;
+    case Destination::Object:
+        if (parent != Destination::Object)
+            return false; // the object group's own words
+        group.destination = info.word == Word::ObjectResult && groupStartWord
+                                ? Destination::ObjectResult
+                                : Destination::Skip;
+        return true;
+    case Destination::ObjectResult:
+        if (info.word == Word::Picture) {
+            startPicture();
+            return true;
+        }
+        break;
+    case Destination::ListNumbering:
+        if (info.word == Word::ListTextBefore || info.word == Word::ListTextAfter) {
+            group.destination = info.word == Word::ListTextBefore ? Destination::ListTextBefore
+                                                                  : Destination::ListTextAfter;
+            group.contentStart = m_tokenizer.position();
+            return true;
+        }
+        break;
+    case Destination::StyleEntry:
+        if (parent == Destination::StyleEntry) {
+            group.destination = Destination::Skip;
+            return true;
+        }
+        return false;
+    case Destination::FontTable:
+        if (info.word == Word::FontAltName && ignorable) {
+            group.destination = Destination::FontAltName;
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    if (ignorable && current != Destination::Skip) {
+        group.destination = Destination::Skip;
+        return true;
+    }
+    return false;
+}
+
+void Interpreter::controlWord(const RtfToken& token, bool groupStart)
 {
     const WordInfo info = lookup(token.word);
     if (info.word == Word::Bin) {
@@ -383,41 +896,27 @@ void Interpreter::controlWord(const RtfToken& token)
                 m_picture.data.append(char(byteOf(c)));
         }
         m_unicodeSkip = 0;
+        m_ignorableNext = false;
         return;
     }
     if (m_overflow > 0 || m_stack.size() <= 1)
         return;
     if (info.word == Word::U) {
+        m_ignorableNext = false;
         unicodeUnit(token.parameter);
         return;
     }
-    m_unicodeSkip = 0;
-
-    GroupState& group = state();
-    if (m_ignorableNext) {
+    if (m_unicodeSkip > 0) {
+        // A control word in a \u fallback stands for one character of it.
+        --m_unicodeSkip;
         m_ignorableNext = false;
-        // Only the destinations we understand are read; the rest of an
-        // ignorable group is skipped whole.
-        if (info.word == Word::ShapePicture)
-            return; // its \pict is read like any other
-        if (info.word != Word::FontAltName && info.word != Word::Picture)
-            group.destination = Destination::Skip;
-        else if (info.word == Word::FontAltName && group.destination != Destination::FontTable)
-            group.destination = Destination::Skip;
-        else if (info.word == Word::FontAltName)
-            group.destination = Destination::FontAltName;
-        else
-            group.destination = Destination::Picture;
-        if (group.destination != Destination::Skip && info.word == Word::Picture) {
-            m_picture = RtfPicture();
-            m_pictureNibble = -1;
-        }
         return;
     }
-
-    switch (group.destination) {
-    case Destination::Skip:
+    if (destinationWord(info, groupStart))
         return;
+
+    GroupState& group = state();
+    switch (group.destination) {
     case Destination::FontTable:
     case Destination::FontAltName:
         fontTableWord(info.word, token);
@@ -436,9 +935,35 @@ void Interpreter::controlWord(const RtfToken& token)
     case Destination::Picture:
         pictureWord(info.word, token);
         return;
+    case Destination::ListNumbering:
+        listWord(info.word, token);
+        return;
+    case Destination::StyleEntry:
+        if (info.word == Word::ParagraphStyle)
+            group.style = qMax(0, token.parameter);
+        else if (info.word == Word::CharacterStyle)
+            group.style = -2 - qMax(0, token.parameter);
+        return;
     case Destination::Text:
         textWord(info, token);
         return;
+    default:
+        return;
+    }
+}
+
+void Interpreter::applyStyle(int style)
+{
+    const auto it = m_styles.constFind(style);
+    if (it == m_styles.constEnd())
+        return;
+    for (const StyleWord& formatting : *it) {
+        RtfToken token;
+        token.type = RtfToken::ControlWord;
+        token.word = formatting.word;
+        token.parameter = formatting.parameter;
+        token.hasParameter = formatting.hasParameter;
+        textWord(lookup(token.word), token);
     }
 }
 
@@ -466,6 +991,7 @@ void Interpreter::textWord(const WordInfo& info, const RtfToken& token)
         if (token.hasParameter) {
             flushBytes();
             m_ansiCodePage = value;
+            m_symbolFont = -2;
         }
         break;
     case Word::DefaultFont:
@@ -474,24 +1000,6 @@ void Interpreter::textWord(const WordInfo& info, const RtfToken& token)
         break;
     case Word::Uc:
         group.unicodeFallback = qBound(0, value, 16);
-        break;
-    case Word::FontTable:
-        group.destination = Destination::FontTable;
-        m_currentFontEntry = -1;
-        break;
-    case Word::ColorTable:
-        group.destination = Destination::ColorTable;
-        m_colors.clear();
-        m_colorSet = false;
-        m_red = m_green = m_blue = 0;
-        break;
-    case Word::Picture:
-        group.destination = Destination::Picture;
-        m_picture = RtfPicture();
-        m_pictureNibble = -1;
-        break;
-    case Word::SkipDestination:
-        group.destination = Destination::Skip;
         break;
     case Word::Plain:
         beforeCharFormatChange();
@@ -507,11 +1015,11 @@ void Interpreter::textWord(const WordInfo& info, const RtfToken& token)
         break;
     case Word::Underline:
         beforeCharFormatChange();
-        ch.underline = on;
+        ch.underline = on ? token.word.toString() : QString();
         break;
     case Word::UnderlineNone:
         beforeCharFormatChange();
-        ch.underline = false;
+        ch.underline.clear();
         break;
     case Word::Strike:
         beforeCharFormatChange();
@@ -531,8 +1039,11 @@ void Interpreter::textWord(const WordInfo& info, const RtfToken& token)
         ch.color = value;
         break;
     case Word::Highlight:
+    case Word::Shading:
+    case Word::Background:
         beforeCharFormatChange();
         ch.highlight = value;
+        ch.highlightWord = info.word == Word::Highlight ? QString() : token.word.toString();
         break;
     case Word::Super:
         beforeCharFormatChange();
@@ -546,16 +1057,75 @@ void Interpreter::textWord(const WordInfo& info, const RtfToken& token)
         beforeCharFormatChange();
         ch.verticalAlignment = RtfCharFormat::VerticalAlignment::Normal;
         break;
+    case Word::Up:
+    case Word::Down: {
+        beforeCharFormatChange();
+        const int halfPoints = qBound(0, token.hasParameter ? value : 6, 3276);
+        ch.raise = info.word == Word::Up ? halfPoints : -halfPoints;
+        break;
+    }
     case Word::Hidden:
         beforeCharFormatChange();
         ch.hidden = on;
         break;
+    case Word::Caps:
+        beforeCharFormatChange();
+        ch.caps = on;
+        break;
+    case Word::SmallCaps:
+        beforeCharFormatChange();
+        ch.smallCaps = on;
+        break;
+    case Word::Outline:
+    case Word::Shadow:
+    case Word::Emboss:
+    case Word::Imprint: {
+        beforeCharFormatChange();
+        const int flag = info.word == Word::Outline  ? RtfCharFormat::Outline
+                         : info.word == Word::Shadow ? RtfCharFormat::Shadow
+                         : info.word == Word::Emboss ? RtfCharFormat::Emboss
+                                                     : RtfCharFormat::Imprint;
+        ch.effects = on ? (ch.effects | flag) : (ch.effects & ~flag);
+        break;
+    }
+    case Word::Language:
+        beforeCharFormatChange();
+        ch.language = token.hasParameter ? qBound(0, value, 0xFFFF) : -1;
+        break;
+    case Word::CharacterStyle:
+        applyStyle(-2 - qMax(0, value));
+        break;
+    case Word::ParagraphStyle:
+        applyStyle(qMax(0, value));
+        break;
     case Word::Par:
-    case Word::ParagraphBreak:
         paragraphEnd();
         break;
+    case Word::RowDefinition:
+        // A table row that is one paragraph is kept whole, from its first
+        // \trowd to its \row, so that a rewrite gives it back as it was
+        // unless its text was edited.
+        if (!m_rowOpen) {
+            m_rowOpen = true;
+            m_rowStart = token.offset;
+            m_rowDepth = m_stack.size();
+            m_rowWhole = !m_paragraphHasContent && m_run.isEmpty() && m_bytes.isEmpty();
+            m_rowFormat = resolvedFormat();
+        }
+        break;
+    case Word::Row:
+        rowEnd();
+        break;
+    case Word::PageBreak:
+    case Word::NestedRow:
+        // A page or section break right after a paragraph mark adds no paragraph.
+        if (m_paragraphHasContent || !m_run.isEmpty() || !m_bytes.isEmpty())
+            paragraphEnd();
+        break;
     case Word::Pard:
+        m_bodyStarted = true;
         para = RtfParagraphFormat();
+        m_pendingTab = RtfTab();
         break;
     case Word::AlignLeft:
         para.alignment = RtfParagraphFormat::Alignment::Left;
@@ -584,15 +1154,120 @@ void Interpreter::textWord(const WordInfo& info, const RtfToken& token)
     case Word::SpaceAfter:
         para.spaceAfter = qBound(0, value, 31680);
         break;
+    case Word::LineSpacing:
+        para.lineSpacing = qBound(-31680, value, 31680);
+        break;
+    case Word::LineSpacingMultiple:
+        para.lineSpacingMultiple = on;
+        break;
+    case Word::TabCenter:
+        m_pendingTab.alignment = RtfTab::Alignment::Center;
+        break;
+    case Word::TabRight:
+        m_pendingTab.alignment = RtfTab::Alignment::Right;
+        break;
+    case Word::TabDecimal:
+        m_pendingTab.alignment = RtfTab::Alignment::Decimal;
+        break;
+    case Word::TabLeaderDot:
+        m_pendingTab.leader = RtfTab::Leader::Dot;
+        break;
+    case Word::TabLeaderHyphen:
+        m_pendingTab.leader = RtfTab::Leader::Hyphen;
+        break;
+    case Word::TabLeaderUnderline:
+        m_pendingTab.leader = RtfTab::Leader::Underline;
+        break;
+    case Word::TabLeaderThick:
+        m_pendingTab.leader = RtfTab::Leader::Thick;
+        break;
+    case Word::TabLeaderEqual:
+        m_pendingTab.leader = RtfTab::Leader::Equal;
+        break;
+    case Word::TabPosition:
+    case Word::BarTab:
+        // More tab stops than a line could hold say nothing more.
+        if (para.tabs.size() < 64) {
+            m_pendingTab.position = qBound(0, value, 31680);
+            if (info.word == Word::BarTab)
+                m_pendingTab.alignment = RtfTab::Alignment::Bar;
+            para.tabs.push_back(m_pendingTab);
+        }
+        m_pendingTab = RtfTab();
+        break;
+    case Word::RightToLeft:
+        para.direction = RtfParagraphFormat::Direction::RightToLeft;
+        break;
+    case Word::LeftToRight:
+        para.direction = RtfParagraphFormat::Direction::LeftToRight;
+        break;
     case Word::Line:
         insertCharacter(QChar::LineSeparator);
         break;
     case Word::Tab:
     case Word::Cell:
+    case Word::NestedCell:
         insertCharacter(u'\t');
         break;
     case Word::Character:
         insertCharacter(QChar(info.character));
+        break;
+    default:
+        break;
+    }
+}
+
+void Interpreter::listWord(Word word, const RtfToken& token)
+{
+    const int value = token.parameter;
+    switch (word) {
+    case Word::ListBullet:
+        m_list.level = RtfList::Level::Bullet;
+        break;
+    case Word::ListSimple:
+    case Word::ListLevel:
+        m_list.level = RtfList::Level::Simple;
+        break;
+    case Word::ListContinue:
+        m_list.level = RtfList::Level::Continue;
+        break;
+    case Word::ListDecimal:
+        m_list.style = RtfList::Style::Decimal;
+        break;
+    case Word::ListLowerLetter:
+        m_list.style = RtfList::Style::LowerLetter;
+        break;
+    case Word::ListUpperLetter:
+        m_list.style = RtfList::Style::UpperLetter;
+        break;
+    case Word::ListLowerRoman:
+        m_list.style = RtfList::Style::LowerRoman;
+        break;
+    case Word::ListUpperRoman:
+        m_list.style = RtfList::Style::UpperRoman;
+        break;
+    case Word::ListStart:
+        m_list.start = qBound(0, value, 32767);
+        break;
+    case Word::ListIndent:
+        m_list.indent = qBound(-31680, value, 31680);
+        break;
+    case Word::ListSpacing:
+        m_list.spacing = qBound(0, value, 31680);
+        break;
+    case Word::ListHanging:
+        m_list.hanging = !token.hasParameter || value != 0;
+        break;
+    case Word::ListFont: {
+        const auto it = m_fonts.constFind(value);
+        if (it != m_fonts.constEnd()) {
+            m_list.face = it->altName.isEmpty() ? it->name : it->altName;
+            m_list.charset = qMax(it->charset, 0);
+        }
+        break;
+    }
+    case Word::ListFontSize:
+        m_list.halfPoints = qBound(0, value, 3276);
         break;
     default:
         break;
@@ -614,9 +1289,6 @@ void Interpreter::fontTableWord(Word word, const RtfToken& token)
     case Word::FontCodePage:
         if (m_fonts.contains(m_currentFontEntry))
             font(m_currentFontEntry).codePage = token.parameter;
-        break;
-    case Word::SkipDestination:
-        state().destination = Destination::Skip;
         break;
     default:
         break;
@@ -679,7 +1351,11 @@ void Interpreter::unicodeUnit(int parameter)
     const QChar unit(char16_t(parameter < 0 ? parameter + 65536 : parameter));
     switch (valid ? group.destination : Destination::Skip) {
     case Destination::Text:
-        if (!group.character.hidden) {
+        // A symbol font's private-use character is the byte it stands for.
+        if (unit.unicode() >= 0xF000 && unit.unicode() <= 0xF0FF
+            && currentCodePage() == CodePages::Symbol) {
+            appendByte(uchar(unit.unicode() - 0xF000));
+        } else {
             flushBytes();
             appendChars(QStringView(&unit, 1));
         }
@@ -694,6 +1370,10 @@ void Interpreter::unicodeUnit(int parameter)
     case Destination::FontAltName:
         if (m_fonts.contains(m_currentFontEntry))
             font(m_currentFontEntry).altName += unit;
+        break;
+    case Destination::FieldInstruction:
+        if (m_fieldInstruction.size() < 4096)
+            m_fieldInstruction += unit;
         break;
     default:
         break;
@@ -712,8 +1392,7 @@ void Interpreter::hexByte(uchar byte)
     GroupState& group = state();
     switch (group.destination) {
     case Destination::Text:
-        if (!group.character.hidden)
-            appendByte(byte);
+        appendByte(byte);
         break;
     case Destination::FontTable:
         if (m_fonts.contains(m_currentFontEntry) && !font(m_currentFontEntry).nameDone)
@@ -722,6 +1401,11 @@ void Interpreter::hexByte(uchar byte)
     case Destination::FontAltName:
         if (m_fonts.contains(m_currentFontEntry))
             font(m_currentFontEntry).altName +=
+                Windows1252::decode(QByteArrayView(reinterpret_cast<const char*>(&byte), 1));
+        break;
+    case Destination::FieldInstruction:
+        if (m_fieldInstruction.size() < 4096)
+            m_fieldInstruction +=
                 Windows1252::decode(QByteArrayView(reinterpret_cast<const char*>(&byte), 1));
         break;
     case Destination::Picture:
@@ -746,15 +1430,15 @@ void Interpreter::plainText(QStringView text)
     GroupState& group = state();
     switch (group.destination) {
     case Destination::Text: {
-        if (group.character.hidden)
-            return;
         // ASCII goes straight into the run; other characters stand for bytes
         // of the current code page, as do ASCII trail bytes of a double-byte
-        // character whose lead byte came as \'hh.
+        // character whose lead byte came as \'hh, and every character in a
+        // symbol font, where "a" names the same glyph as \'61.
+        const bool symbol = symbolFontActive();
         qsizetype i = 0;
         while (i < text.size()) {
             const bool trailPending = !m_bytes.isEmpty() && CodePages::isDoubleByte(m_bytesCodePage);
-            if (text[i].unicode() < 0x80 && !trailPending) {
+            if (text[i].unicode() < 0x80 && !trailPending && !symbol) {
                 qsizetype end = i + 1;
                 while (end < text.size() && text[end].unicode() < 0x80)
                     ++end;
@@ -802,7 +1486,11 @@ void Interpreter::plainText(QStringView text)
     case Destination::Picture:
         addPictureHex(text);
         return;
-    case Destination::Skip:
+    case Destination::FieldInstruction:
+        if (m_fieldInstruction.size() < 4096)
+            m_fieldInstruction += text.first(qMin<qsizetype>(text.size(), 4096));
+        return;
+    default:
         return;
     }
 }
@@ -817,7 +1505,7 @@ void Interpreter::insertCharacter(QChar c)
         --m_unicodeSkip;
         return;
     }
-    if (state().destination != Destination::Text || state().character.hidden)
+    if (state().destination != Destination::Text)
         return;
     flushBytes();
     appendChars(QStringView(&c, 1));
@@ -849,9 +1537,13 @@ void Interpreter::commitFontName()
 {
     if (!m_fonts.contains(m_currentFontEntry))
         return;
-    // No face name holds control characters; the writer could not keep them.
+    // No face name holds control characters, line breaks, object marks or
+    // the semicolon that ends it; the writer could not keep them.
     auto clean = [](QString& name) {
-        name.removeIf([](QChar c) { return c.unicode() < 0x20; });
+        name.removeIf([](QChar c) {
+            return c.unicode() < 0x20 || c == u';' || c == QChar::LineSeparator
+                   || c == QChar::ObjectReplacementCharacter;
+        });
         name = name.trimmed();
     };
     FontEntry& entry = font(m_currentFontEntry);
@@ -890,9 +1582,30 @@ int Interpreter::currentCodePage()
     return fromCharset ? fromCharset : m_ansiCodePage;
 }
 
+bool Interpreter::symbolFontActive()
+{
+    const int font = state().character.font;
+    if (font != m_symbolFont || m_defaultFont != m_symbolDefaultFont) {
+        m_symbolFont = font;
+        m_symbolDefaultFont = m_defaultFont;
+        m_symbolFontActive = currentCodePage() == CodePages::Symbol;
+    }
+    return m_symbolFontActive;
+}
+
+SymbolFonts::Table Interpreter::currentSymbolTable()
+{
+    const int index = state().character.font >= 0 ? state().character.font : m_defaultFont;
+    const auto it = m_fonts.constFind(index);
+    if (it == m_fonts.constEnd())
+        return SymbolFonts::Table::PrivateUse;
+    return SymbolFonts::tableFor(it->altName.isEmpty() ? it->name : it->altName);
+}
+
 RtfCharFormat Interpreter::resolvedFormat()
 {
-    const CharState& ch = state().character;
+    const GroupState& group = state();
+    const CharState& ch = group.character;
     RtfCharFormat format;
     const int index = ch.font >= 0 ? ch.font : m_defaultFont;
     const auto it = m_fonts.constFind(index);
@@ -903,15 +1616,69 @@ RtfCharFormat Interpreter::resolvedFormat()
     format.halfPoints = ch.halfPoints;
     format.bold = ch.bold;
     format.italic = ch.italic;
-    format.underline = ch.underline;
+    format.underline = !ch.underline.isEmpty();
+    if (ch.underline != u"ul")
+        format.underlineWord = ch.underline;
     format.strikeOut = ch.strikeOut;
+    format.caps = ch.caps;
+    format.smallCaps = ch.smallCaps;
+    format.effects = ch.effects;
+    format.raise = ch.raise;
+    format.language = ch.language;
+    format.hidden = ch.hidden;
     if (ch.color >= 0 && std::size_t(ch.color) < m_colors.size())
         format.color = m_colors[std::size_t(ch.color)];
     // \highlight0 is no highlight, whatever the first entry holds.
     if (ch.highlight > 0 && std::size_t(ch.highlight) < m_colors.size())
         format.highlight = m_colors[std::size_t(ch.highlight)];
+    if (format.highlight)
+        format.highlightWord = ch.highlightWord;
     format.verticalAlignment = ch.verticalAlignment;
+    format.field = group.field;
+    format.link = group.link;
     return format;
+}
+
+RtfVerbatim Interpreter::verbatim(qsizetype start, qsizetype end)
+{
+    RtfVerbatim result;
+    if (start < 0 || end <= start || end > m_rtf.size())
+        return result;
+    result.rtf = m_rtf.sliced(start, end - start).toString();
+    // Note what its font and colour numbers name, for a writer with other tables.
+    QSet<int> fonts, colours;
+    RtfTokenizer tokens(result.rtf);
+    for (RtfToken token = tokens.next(); token.type != RtfToken::End; token = tokens.next()) {
+        if (token.type != RtfToken::ControlWord || !token.hasParameter)
+            continue;
+        if (token.word == u"bin") {
+            tokens.readBinary(token.parameter);
+        } else if (namesFont(token.word)) {
+            const auto it = m_fonts.constFind(token.parameter);
+            if (it != m_fonts.constEnd() && !fonts.contains(token.parameter)) {
+                fonts.insert(token.parameter);
+                result.fonts << QStringLiteral("%1\t%2\t%3").arg(token.parameter).arg(qMax(it->charset, 0))
+                                    .arg(it->altName.isEmpty() ? it->name : it->altName);
+            }
+        } else if (namesColour(token.word) && token.parameter >= 0
+                   && std::size_t(token.parameter) < m_colors.size()
+                   && !colours.contains(token.parameter)) {
+            colours.insert(token.parameter);
+            const std::optional<QRgb> rgb = m_colors[std::size_t(token.parameter)];
+            result.colours << QStringLiteral("%1\t%2").arg(token.parameter).arg(
+                rgb ? QColor(*rgb).name() : QStringLiteral("auto"));
+        }
+    }
+    return result;
+}
+
+void Interpreter::emitIsland(qsizetype start, qsizetype end, const RtfPicture* shown)
+{
+    flushBytes();
+    flushRun();
+    m_sink.island(verbatim(start, end), shown, resolvedFormat());
+    ++m_contentCount;
+    m_paragraphHasContent = true;
 }
 
 void Interpreter::beforeCharFormatChange()
@@ -940,14 +1707,18 @@ void Interpreter::appendChars(QStringView chars)
         m_formatDirty = false;
     }
     m_run.append(chars);
+    m_bodyStarted = true;
 }
 
 void Interpreter::appendByte(uchar byte)
 {
     const int codePage = currentCodePage();
-    if (!m_bytes.isEmpty() && codePage != m_bytesCodePage)
+    const SymbolFonts::Table table =
+        codePage == CodePages::Symbol ? currentSymbolTable() : SymbolFonts::Table::PrivateUse;
+    if (!m_bytes.isEmpty() && (codePage != m_bytesCodePage || table != m_bytesSymbolTable))
         flushBytes();
     m_bytesCodePage = codePage;
+    m_bytesSymbolTable = table;
     m_bytes.append(char(byte));
 }
 
@@ -955,7 +1726,14 @@ void Interpreter::flushBytes()
 {
     if (m_bytes.isEmpty())
         return;
-    const QString decoded = m_codePages.decode(m_bytesCodePage, m_bytes);
+    QString decoded;
+    if (m_bytesCodePage == CodePages::Symbol) {
+        decoded.resize(m_bytes.size());
+        for (qsizetype i = 0; i < m_bytes.size(); ++i)
+            decoded[i] = SymbolFonts::toUnicode(m_bytesSymbolTable, uchar(m_bytes[i]));
+    } else {
+        decoded = m_codePages.decode(m_bytesCodePage, m_bytes);
+    }
     m_bytes.clear();
     appendChars(decoded);
 }
@@ -965,6 +1743,8 @@ void Interpreter::flushRun()
     if (m_run.isEmpty())
         return;
     m_sink.text(m_run, m_runFormat);
+    m_contentCount += m_run.size();
+    m_paragraphHasContent = true;
     m_run.resize(0);
 }
 
@@ -973,6 +1753,29 @@ void Interpreter::paragraphEnd()
     flushBytes();
     flushRun();
     m_sink.paragraphEnd(state().paragraph, resolvedFormat());
+    ++m_contentCount;
+    m_paragraphHasContent = false;
+    m_bodyStarted = true;
+    m_rowWhole = false;
+}
+
+void Interpreter::rowEnd()
+{
+    if (!m_rowOpen || !m_rowWhole || m_rowDepth != m_stack.size()) {
+        m_rowOpen = false;
+        paragraphEnd();
+        return;
+    }
+    m_rowOpen = false;
+    flushBytes();
+    flushRun();
+    RtfParagraphFormat format = state().paragraph;
+    format.tableRow = verbatim(m_rowStart, m_tokenizer.position());
+    // The row is given back as it was, so it must start in the formatting
+    // it started in.
+    m_sink.paragraphEnd(format, m_rowFormat);
+    ++m_contentCount;
+    m_paragraphHasContent = false;
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "richtext/RtfTextSink.h"
 
-void RtfTextSink::text(QStringView run, const RtfCharFormat&)
+void RtfTextSink::text(QStringView run, const RtfCharFormat& format)
 {
+    if (format.hidden)
+        return;
     const qsizetype start = m_text.size();
     m_text.append(run);
     for (qsizetype i = start; i < m_text.size(); ++i)
@@ -10,6 +12,8 @@ void RtfTextSink::text(QStringView run, const RtfCharFormat&)
 }
 
 void RtfTextSink::picture(const RtfPicture&, const RtfCharFormat&) {}
+
+void RtfTextSink::island(const RtfVerbatim&, const RtfPicture*, const RtfCharFormat&) {}
 
 void RtfTextSink::paragraphEnd(const RtfParagraphFormat&, const RtfCharFormat&)
 {

@@ -32,6 +32,7 @@ RtfToken RtfTokenizer::next()
     RtfToken token;
     while (m_pos < m_rtf.size()) {
         const QChar c = m_rtf[m_pos];
+        token.offset = m_pos;
         if (c == u'{') {
             ++m_pos;
             token.type = RtfToken::GroupStart;
@@ -60,12 +61,14 @@ RtfToken RtfTokenizer::next()
         return token;
     }
     token.type = RtfToken::End;
+    token.offset = m_pos;
     return token;
 }
 
 RtfToken RtfTokenizer::readControl()
 {
     RtfToken token;
+    token.offset = m_pos;
     ++m_pos; // the backslash
     if (m_pos >= m_rtf.size()) {
         token.type = RtfToken::End;

@@ -20,6 +20,7 @@ struct RtfToken {
     int parameter = 0;
     QChar symbol;
     uchar byte = 0;
+    qsizetype offset = 0; // where the token starts in the input
 };
 
 // Splits RTF into tokens without copying: words and text runs are views on
@@ -40,6 +41,10 @@ public:
     QStringView readBinary(int length);
 
     bool atEnd() const { return m_pos >= m_rtf.size(); }
+
+    // Where the next token starts: the end of the one just read, its
+    // delimiting space included.
+    qsizetype position() const { return m_pos; }
 
 private:
     RtfToken readControl();

@@ -4,6 +4,8 @@
 
 #include "platform/Windows1252.h"
 #include "richtext/RichTextFormat.h"
+#include "richtext/RtfTokenizer.h"
+#include "richtext/SymbolFonts.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -12,9 +14,11 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextList>
 #include <QUrl>
 
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <string>
 #include <utility>
@@ -23,6 +27,9 @@
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
+
+// The document's language (\deflang): US English, as the control writes it.
+constexpr int DefaultLanguage = 1033;
 
 // Hex digits per line of picture data; the control breaks its own lines there too.
 constexpr qsizetype kPictureBytesPerLine = 64;
@@ -60,11 +67,31 @@ void appendHexByte(std::string& out, unsigned char byte)
 // Appends text, escaped as the control escapes it. needsDelimiter says that a
 // control word was just written, so that plain text must be set off by a space.
 void appendText(std::string& out, bool& needsDelimiter, QStringView text, bool unicodeOnly,
-                bool faceName = false)
+                bool faceName = false,
+                std::optional<SymbolFonts::Table> symbolFont = std::nullopt)
 {
     const auto& bytes = windows1252Bytes();
     for (const QChar qc : text) {
-        const char16_t c = qc.unicode();
+        char16_t c = qc.unicode();
+        if (symbolFont && c != u'\t' && c != QChar::LineSeparator) {
+            // A symbol font's characters go back as the bytes that name its glyphs.
+            if (const std::optional<uchar> byte = SymbolFonts::toByte(*symbolFont, qc)) {
+                if (*byte < 0x20 || *byte >= 0x7F) {
+                    out += "\\'";
+                    appendHexByte(out, *byte);
+                    needsDelimiter = false;
+                    continue;
+                }
+                c = *byte;
+            } else if (c >= 0x20 && c < 0x7F) {
+                // Not a glyph of the font (typed into it here): keep the character.
+                out += "\\u";
+                appendInt(out, int(c));
+                out += '?';
+                needsDelimiter = false;
+                continue;
+            }
+        }
         if (c >= 0x20 && c < 0x7F) {
             if (c == '\\' || c == '{' || c == '}') {
                 out += '\\';
@@ -110,19 +137,83 @@ struct CharState {
     int halfPoints = -1;
     int colour = 0;
     int highlight = 0;
+    QString highlightWord; // empty: \highlight
     bool bold = false;
     bool italic = false;
-    bool underline = false;
+    QString underline; // the underline word, empty for none
     bool strike = false;
+    bool caps = false;
+    bool smallCaps = false;
+    int effects = 0;
+    int raise = 0;
+    int language = -1; // -1: never said, so never written
     Script script = Script::Normal;
     // A font with another charset reads \'hh in its own code page, so
-    // non-ASCII text in it goes out as \uN? only. Not a formatting state.
+    // non-ASCII text in it goes out as \uN? only; a symbol font's text goes
+    // out as the bytes of its glyphs. Not formatting states.
     bool unicodeOnly = false;
+    std::optional<SymbolFonts::Table> symbolFont;
+    // What the format says besides formatting, looked up once per format:
+    // the field its text is the result of, and whether it is an island.
+    QStringList field;
+    bool island = false;
 };
 
-RtfParagraphFormat paragraphFormatOf(const QTextBlockFormat& format)
+// A paragraph's format as the writer compares it: the tab stops as their RTF.
+struct ParagraphState {
+    RtfParagraphFormat format;
+    QString tabStops;
+
+    bool operator==(const ParagraphState&) const = default;
+};
+
+RtfList listOf(const QTextList* list)
 {
-    RtfParagraphFormat state;
+    using namespace RichTextFormat;
+    RtfList result;
+    if (!list)
+        return result;
+    const QTextListFormat format = list->format();
+    if (format.hasProperty(ListLevel)) {
+        result.level = RtfList::Level(format.intProperty(ListLevel));
+        result.style = RtfList::Style(format.intProperty(ListStyle));
+        result.start = format.intProperty(ListStart);
+        result.indent = format.intProperty(ListIndent);
+        result.spacing = format.intProperty(ListSpacing);
+        result.hanging = format.boolProperty(ListHanging);
+        result.face = format.stringProperty(ListFace);
+        result.charset = format.intProperty(ListCharset);
+        result.halfPoints = format.intProperty(ListHalfPoints);
+        result.textBefore = format.stringProperty(ListTextBefore);
+        result.textAfter = format.stringProperty(ListTextAfter);
+        return result;
+    }
+    // A list made here (pasted HTML): written as the control writes its own.
+    switch (format.style()) {
+    case QTextListFormat::ListDisc:
+    case QTextListFormat::ListCircle:
+    case QTextListFormat::ListSquare:
+        result.level = RtfList::Level::Bullet;
+        result.face = QStringLiteral("Symbol");
+        result.charset = 2;
+        result.textBefore = QStringLiteral("\\'B7");
+        return result;
+    case QTextListFormat::ListLowerAlpha: result.style = RtfList::Style::LowerLetter; break;
+    case QTextListFormat::ListUpperAlpha: result.style = RtfList::Style::UpperLetter; break;
+    case QTextListFormat::ListLowerRoman: result.style = RtfList::Style::LowerRoman; break;
+    case QTextListFormat::ListUpperRoman: result.style = RtfList::Style::UpperRoman; break;
+    default: break;
+    }
+    result.level = RtfList::Level::Simple;
+    result.textAfter = QStringLiteral(".");
+    return result;
+}
+
+ParagraphState paragraphFormatOf(const QTextBlock& block, const QTextBlockFormat& format)
+{
+    using namespace RichTextFormat;
+    ParagraphState paragraph;
+    RtfParagraphFormat& state = paragraph.format;
     const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
     if (alignment & Qt::AlignHCenter)
         state.alignment = RtfParagraphFormat::Alignment::Center;
@@ -135,7 +226,17 @@ RtfParagraphFormat paragraphFormatOf(const QTextBlockFormat& format)
     state.firstLineIndent = twips(format.textIndent());
     state.spaceBefore = twips(format.topMargin());
     state.spaceAfter = twips(format.bottomMargin());
-    return state;
+    state.lineSpacing = format.intProperty(LineSpacing);
+    state.lineSpacingMultiple = format.boolProperty(LineSpacingMultiple);
+    if (format.hasProperty(QTextFormat::LayoutDirection)) {
+        if (format.layoutDirection() == Qt::RightToLeft)
+            state.direction = RtfParagraphFormat::Direction::RightToLeft;
+        else if (format.layoutDirection() == Qt::LeftToRight)
+            state.direction = RtfParagraphFormat::Direction::LeftToRight;
+    }
+    state.list = listOf(block.textList());
+    paragraph.tabStops = format.stringProperty(TabStops);
+    return paragraph;
 }
 
 // Whether an empty paragraph's mark says its own font, as one read from RTF does.
@@ -154,6 +255,35 @@ QString faceOf(const QTextCharFormat& format)
     return format.property(QTextFormat::FontFamily).toString();
 }
 
+// The number of a list item as the control shows it.
+QString listNumber(RtfList::Style style, int number)
+{
+    switch (style) {
+    case RtfList::Style::Decimal:
+        return QString::number(number);
+    case RtfList::Style::LowerLetter:
+    case RtfList::Style::UpperLetter: {
+        QString letters;
+        for (int n = qMax(number, 1); n > 0; n = (n - 1) / 26)
+            letters.prepend(QChar(u'a' + (n - 1) % 26));
+        return style == RtfList::Style::UpperLetter ? letters.toUpper() : letters;
+    }
+    case RtfList::Style::LowerRoman:
+    case RtfList::Style::UpperRoman: {
+        static const std::pair<int, const char*> numerals[] = {
+            {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"},
+            {50, "l"}, {40, "xl"}, {10, "x"}, {9, "ix"}, {5, "v"}, {4, "iv"}, {1, "i"}};
+        QString roman;
+        int n = qBound(1, number, 39999);
+        for (const auto& [value, numeral] : numerals)
+            for (; n >= value; n -= value)
+                roman += QLatin1String(numeral);
+        return style == RtfList::Style::UpperRoman ? roman.toUpper() : roman;
+    }
+    }
+    return QString::number(number);
+}
+
 class Writer {
 public:
     explicit Writer(const QTextDocument& document);
@@ -170,13 +300,25 @@ private:
     CharState firstRunState();
     int fontIndex(const QString& face, int charset);
     int colourIndex(const QBrush& brush);
+    int colourIndex(QRgb rgb);
 
-    void writeParagraph(const RtfParagraphFormat& state);
+    void writeParagraph(const ParagraphState& state, const QTextBlock& block);
+    void writeListText(const RtfList& list, const QTextBlock& block);
     void writeChanges(const CharState& wanted);
+    void writeText(QStringView text, const CharState& state);
+    void writeFragment(const QTextFragment& fragment);
+    void writeIsland(const QTextCharFormat& format, const CharState& state);
+    void writeVerbatim(const RtfVerbatim& verbatim);
+    void writeRaw(QStringView raw);
+    void writeRawAfterWord(QStringView raw);
+    void openField(const QStringList& field);
+    void closeField();
+    void writeTableRow(const QTextBlock& block);
     void writePicture(const QTextImageFormat& format);
     void writePictureData(const QByteArray& data);
     void word(const char* controlWord);
     void word(const char* controlWord, int value);
+    void word(const QString& controlWord, int value);
 
     std::string header() const;
 
@@ -194,6 +336,9 @@ private:
     CharState m_current;
     // A control word was just written: text must be set off by a space.
     bool m_needsDelimiter = false;
+    // The field whose result is being written, and the state before it.
+    QStringList m_field;
+    CharState m_beforeField;
 };
 
 Writer::Writer(const QTextDocument& document)
@@ -226,7 +371,12 @@ int Writer::colourIndex(const QBrush& brush)
     // HTML pasted into the editor can bring a transparent background: no highlight.
     if (brush.style() == Qt::NoBrush || brush.color().alpha() == 0)
         return 0;
-    const QRgb rgb = brush.color().rgb() & RGB_MASK;
+    return colourIndex(brush.color().rgb());
+}
+
+int Writer::colourIndex(QRgb rgb)
+{
+    rgb &= RGB_MASK;
     const auto found = m_colourIndexes.constFind(rgb);
     if (found != m_colourIndexes.constEnd())
         return *found;
@@ -238,6 +388,7 @@ int Writer::colourIndex(const QBrush& brush)
 
 CharState Writer::stateOf(int formatIndex, const QTextCharFormat& format)
 {
+    using namespace RichTextFormat;
     const auto found = m_states.constFind(formatIndex);
     if (found != m_states.constEnd())
         return *found;
@@ -246,9 +397,11 @@ CharState Writer::stateOf(int formatIndex, const QTextCharFormat& format)
     QString face = faceOf(format);
     if (face.isEmpty())
         face = m_defaultFace;
-    const int charset = format.intProperty(RichTextFormat::FontCharset);
+    const int charset = format.intProperty(FontCharset);
     state.font = fontIndex(face, charset);
     state.unicodeOnly = charset != 0;
+    if (charset == 2)
+        state.symbolFont = SymbolFonts::tableFor(face);
 
     state.halfPoints = m_defaultHalfPoints;
     const int pixels = format.intProperty(QTextFormat::FontPixelSize);
@@ -260,10 +413,32 @@ CharState Writer::stateOf(int formatIndex, const QTextCharFormat& format)
     // Text colour before highlight: the colour table lists them in that order.
     state.colour = colourIndex(format.foreground());
     state.highlight = colourIndex(format.background());
+    if (state.highlight != 0)
+        state.highlightWord = format.stringProperty(HighlightWord);
     state.bold = format.fontWeight() >= QFont::Bold;
     state.italic = format.fontItalic();
-    state.underline = format.fontUnderline();
+    // fontUnderline() says only whether the underline is single.
+    if (format.underlineStyle() != QTextCharFormat::NoUnderline) {
+        state.underline = format.stringProperty(UnderlineWord);
+        if (state.underline.isEmpty()) {
+            switch (format.underlineStyle()) {
+            case QTextCharFormat::DotLine: state.underline = QStringLiteral("uld"); break;
+            case QTextCharFormat::DashUnderline: state.underline = QStringLiteral("uldash"); break;
+            case QTextCharFormat::DashDotLine: state.underline = QStringLiteral("uldashd"); break;
+            case QTextCharFormat::DashDotDotLine: state.underline = QStringLiteral("uldashdd"); break;
+            case QTextCharFormat::WaveUnderline: state.underline = QStringLiteral("ulwave"); break;
+            default: state.underline = QStringLiteral("ul"); break;
+            }
+        }
+    }
     state.strike = format.fontStrikeOut();
+    state.caps = format.fontCapitalization() == QFont::AllUppercase;
+    state.smallCaps = format.fontCapitalization() == QFont::SmallCaps;
+    state.effects = format.intProperty(Effects);
+    state.field = format.property(Field).toStringList();
+    state.island = format.hasProperty(Island) || format.hasProperty(HiddenText);
+    state.raise = format.intProperty(Raise);
+    state.language = format.hasProperty(Language) ? format.intProperty(Language) : -1;
     switch (format.verticalAlignment()) {
     case QTextCharFormat::AlignSuperScript: state.script = Script::Super; break;
     case QTextCharFormat::AlignSubScript: state.script = Script::Sub; break;
@@ -303,9 +478,176 @@ void Writer::word(const char* controlWord, int value)
     m_needsDelimiter = true;
 }
 
-void Writer::writeParagraph(const RtfParagraphFormat& state)
+void Writer::word(const QString& controlWord, int value)
 {
+    m_body += '\\';
+    m_body += controlWord.toStdString();
+    appendInt(m_body, value);
+    m_needsDelimiter = true;
+}
+
+// Verbatim RTF from the document, byte for byte, but in seven bits: card
+// text lives in XML, and RTF is a seven-bit format. Each replacement reads
+// as what it replaces: a byte above ASCII goes out as \'hh; a NUL, which
+// the reader passes over, as a line end, which it passes over too; another
+// control character, which is text, as a space; after a lone backslash, any
+// of them (an unknown symbol) as "?", also unknown.
+void Writer::writeRaw(QStringView raw)
+{
+    const auto& bytes = windows1252Bytes();
+    bool afterBackslash = false;
+    for (const QChar c : raw) {
+        const char16_t u = c.unicode();
+        const bool symbol = afterBackslash; // this character follows a lone backslash
+        afterBackslash = u == u'\\' && !symbol;
+        const bool control = u < 0x20 && u != u'\r' && u != u'\n' && u != u'\t';
+        if (control || u >= 0x80) {
+            const unsigned char byte = control ? 0 : bytes[u];
+            if (symbol || (u >= 0x80 && byte == 0))
+                m_body += '?';
+            else if (u == 0)
+                m_body += '\n';
+            else if (control)
+                m_body += ' ';
+            else {
+                m_body += "\\'";
+                appendHexByte(m_body, byte);
+            }
+        } else {
+            m_body += char(u);
+        }
+    }
+}
+
+// Whether verbatim RTF written right after a control word must be set off
+// by a space: where it would continue the word, or begins with a space
+// (written or made from a control character) that the word would swallow.
+bool needsDelimiter(QStringView raw)
+{
+    const char16_t first = raw.isEmpty() ? 0 : raw.front().unicode();
+    return (first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z')
+           || (first >= u'0' && first <= u'9') || first == u' ' || first == u'-'
+           || (first > 0 && first < 0x20 && first != u'\r' && first != u'\n' && first != u'\t');
+}
+
+void Writer::writeRawAfterWord(QStringView raw)
+{
+    if (needsDelimiter(raw))
+        m_body += ' ';
+    writeRaw(raw);
+}
+
+// Verbatim RTF whose font and colour numbers are renumbered for our tables.
+void Writer::writeVerbatim(const RtfVerbatim& verbatim)
+{
+    QHash<int, int> fonts, colours;
+    for (const QString& entry : verbatim.fonts) {
+        const QStringList parts = entry.split(u'\t');
+        if (parts.size() == 3)
+            fonts.insert(parts[0].toInt(), fontIndex(parts[2], parts[1].toInt()));
+    }
+    for (const QString& entry : verbatim.colours) {
+        const QStringList parts = entry.split(u'\t');
+        if (parts.size() == 2)
+            colours.insert(parts[0].toInt(),
+                           parts[1] == u"auto" ? 0 : colourIndex(QColor(parts[1]).rgb()));
+    }
+    const QStringView raw = verbatim.rtf;
+    RtfTokenizer tokens(raw);
+    qsizetype copied = 0;
+    for (RtfToken token = tokens.next(); token.type != RtfToken::End; token = tokens.next()) {
+        if (token.type != RtfToken::ControlWord || !token.hasParameter)
+            continue;
+        if (token.word == u"bin") {
+            // Binary data goes out as the hex digits that say the same
+            // thing, which card text can hold.
+            writeRaw(raw.sliced(copied, token.offset - copied));
+            if (!m_body.empty() && std::isalnum(static_cast<unsigned char>(m_body.back())))
+                m_body += ' '; // not a number of the word before
+            const QStringView data = tokens.readBinary(token.parameter);
+            for (const QChar c : data) {
+                const char16_t u = c.unicode();
+                appendHexByte(m_body, u < 0x80 ? static_cast<unsigned char>(u) : windows1252Bytes()[u]
+                                              ? windows1252Bytes()[u] : static_cast<unsigned char>(u & 0xFF));
+            }
+            copied = tokens.position();
+            continue;
+        }
+        const QHash<int, int>* table = RtfReader::namesFont(token.word)     ? &fonts
+                                       : RtfReader::namesColour(token.word) ? &colours
+                                                                            : nullptr;
+        if (!table)
+            continue;
+        writeRaw(raw.sliced(copied, token.offset - copied));
+        m_body += '\\';
+        writeRaw(token.word);
+        // A number that named no entry when it was read names the default
+        // font or the automatic colour, as a reader takes it; left as it was,
+        // it would name whatever our tables put there.
+        appendInt(m_body, table->value(token.parameter, 0));
+        const qsizetype end = tokens.position();
+        if (raw[end - 1] == u' ')
+            m_body += ' ';
+        copied = end;
+    }
+    writeRaw(raw.sliced(copied));
+    m_needsDelimiter = !raw.isEmpty() && raw.back() != u'}' && raw.back() != u' ';
+}
+
+void Writer::writeParagraph(const ParagraphState& paragraph, const QTextBlock& block)
+{
+    const RtfParagraphFormat& state = paragraph.format;
     word("\\pard");
+    if (state.list.level != RtfList::Level::None) {
+        // The control writes the number as text first, then what it is.
+        writeListText(state.list, block);
+        const RtfList& list = state.list;
+        m_body += "{\\*\\pn";
+        switch (list.level) {
+        case RtfList::Level::Bullet: m_body += "\\pnlvlblt"; break;
+        case RtfList::Level::Continue: m_body += "\\pnlvlcont"; break;
+        default: m_body += "\\pnlvlbody"; break;
+        }
+        if (!list.face.isEmpty()) {
+            m_body += "\\pnf";
+            appendInt(m_body, fontIndex(list.face, list.charset));
+        }
+        if (list.halfPoints > 0) {
+            m_body += "\\pnfs";
+            appendInt(m_body, list.halfPoints);
+        }
+        m_body += "\\pnindent";
+        appendInt(m_body, list.indent);
+        if (list.spacing > 0) {
+            m_body += "\\pnsp";
+            appendInt(m_body, list.spacing);
+        }
+        if (list.hanging)
+            m_body += "\\pnhang";
+        if (list.level != RtfList::Level::Bullet) {
+            m_body += "\\pnstart";
+            appendInt(m_body, list.start);
+            switch (list.style) {
+            case RtfList::Style::Decimal: m_body += "\\pndec"; break;
+            case RtfList::Style::LowerLetter: m_body += "\\pnlcltr"; break;
+            case RtfList::Style::UpperLetter: m_body += "\\pnucltr"; break;
+            case RtfList::Style::LowerRoman: m_body += "\\pnlcrm"; break;
+            case RtfList::Style::UpperRoman: m_body += "\\pnucrm"; break;
+            }
+        }
+        if (!list.textBefore.isEmpty()) {
+            m_body += "{\\pntxtb";
+            writeRawAfterWord(list.textBefore);
+            m_body += '}';
+        }
+        if (!list.textAfter.isEmpty()) {
+            m_body += "{\\pntxta";
+            writeRawAfterWord(list.textAfter);
+            m_body += '}';
+        }
+        m_body += '}';
+        m_needsDelimiter = false;
+    }
     switch (state.alignment) {
     case RtfParagraphFormat::Alignment::Left: break;
     case RtfParagraphFormat::Alignment::Center: word("\\qc"); break;
@@ -322,6 +664,37 @@ void Writer::writeParagraph(const RtfParagraphFormat& state)
         word("\\sb", state.spaceBefore);
     if (state.spaceAfter != 0)
         word("\\sa", state.spaceAfter);
+    if (state.lineSpacing != 0)
+        word("\\sl", state.lineSpacing);
+    if (state.lineSpacingMultiple)
+        word("\\slmult1");
+    if (!paragraph.tabStops.isEmpty()) {
+        writeRaw(paragraph.tabStops);
+        m_needsDelimiter = true;
+    }
+    if (state.direction == RtfParagraphFormat::Direction::RightToLeft)
+        word("\\rtlpar");
+    else if (state.direction == RtfParagraphFormat::Direction::LeftToRight)
+        word("\\ltrpar");
+}
+
+// {\pntext ...}: a list item's number or bullet as text, for readers without lists.
+void Writer::writeListText(const RtfList& list, const QTextBlock& block)
+{
+    m_body += "{\\pntext";
+    m_needsDelimiter = true;
+    if (!list.face.isEmpty()) {
+        m_body += "\\f";
+        appendInt(m_body, fontIndex(list.face, list.charset));
+    }
+    if (list.level == RtfList::Level::Bullet) {
+        writeRawAfterWord(list.textBefore);
+    } else if (list.level != RtfList::Level::Continue) {
+        const int number = list.start + qMax(0, block.textList()->itemNumber(block));
+        writeRawAfterWord(list.textBefore + listNumber(list.style, number) + list.textAfter);
+    }
+    m_body += "\\tab}";
+    m_needsDelimiter = false;
 }
 
 void Writer::writeChanges(const CharState& wanted)
@@ -333,16 +706,54 @@ void Writer::writeChanges(const CharState& wanted)
         word("\\fs", wanted.halfPoints);
     if (wanted.colour != current.colour)
         word("\\cf", wanted.colour);
-    if (wanted.highlight != current.highlight)
-        word("\\highlight", wanted.highlight);
+    if (wanted.highlight != current.highlight || wanted.highlightWord != current.highlightWord) {
+        const QString& highlightWord = wanted.highlight != 0 ? wanted.highlightWord : current.highlightWord;
+        word(highlightWord.isEmpty() ? QStringLiteral("highlight") : highlightWord, wanted.highlight);
+    }
     if (wanted.bold != current.bold)
         word(wanted.bold ? "\\b" : "\\b0");
     if (wanted.italic != current.italic)
         word(wanted.italic ? "\\i" : "\\i0");
-    if (wanted.underline != current.underline)
-        word(wanted.underline ? "\\ul" : "\\ulnone");
+    if (wanted.underline != current.underline) {
+        if (wanted.underline.isEmpty()) {
+            word("\\ulnone");
+        } else {
+            m_body += '\\';
+            m_body += wanted.underline.toStdString();
+            m_needsDelimiter = true;
+        }
+    }
     if (wanted.strike != current.strike)
         word(wanted.strike ? "\\strike" : "\\strike0");
+    if (wanted.caps != current.caps)
+        word(wanted.caps ? "\\caps" : "\\caps0");
+    if (wanted.smallCaps != current.smallCaps)
+        word(wanted.smallCaps ? "\\scaps" : "\\scaps0");
+    if (wanted.effects != current.effects) {
+        static const std::pair<int, const char*> effects[] = {
+            {RtfCharFormat::Outline, "\\outl"}, {RtfCharFormat::Shadow, "\\shad"},
+            {RtfCharFormat::Emboss, "\\embo"}, {RtfCharFormat::Imprint, "\\impr"}};
+        for (const auto& [flag, name] : effects) {
+            if ((wanted.effects & flag) == (current.effects & flag))
+                continue;
+            word(name);
+            if (!(wanted.effects & flag))
+                m_body += '0';
+        }
+    }
+    if (wanted.raise != current.raise) {
+        if (wanted.raise >= 0)
+            word("\\up", wanted.raise);
+        else
+            word("\\dn", -wanted.raise);
+    }
+    // Text without a language of its own after text with one has the
+    // document's (the header's \deflang): said, or it would keep the other's.
+    const int language = wanted.language >= 0   ? wanted.language
+                         : current.language >= 0 ? DefaultLanguage
+                                                 : -1;
+    if (language != current.language)
+        word("\\lang", language);
     if (wanted.script != current.script) {
         switch (wanted.script) {
         case Script::Normal: word("\\nosupersub"); break;
@@ -351,6 +762,106 @@ void Writer::writeChanges(const CharState& wanted)
         }
     }
     current = wanted;
+    current.language = language;
+}
+
+void Writer::writeText(QStringView text, const CharState& state)
+{
+    appendText(m_body, m_needsDelimiter, text, state.unicodeOnly, false, state.symbolFont);
+}
+
+void Writer::writeIsland(const QTextCharFormat& format, const CharState& state)
+{
+    using namespace RichTextFormat;
+    if (format.hasProperty(HiddenText)) {
+        m_body += "{\\v";
+        m_needsDelimiter = true;
+        writeText(format.stringProperty(HiddenText), state);
+        m_body += '}';
+        m_needsDelimiter = false;
+        return;
+    }
+    writeVerbatim(verbatimOf(format.property(Island)));
+}
+
+// A table row read as one paragraph and not edited since: as it was, in
+// the character format it was read in (the block's); what it sets inside
+// is undone after it.
+void Writer::writeTableRow(const QTextBlock& block)
+{
+    writeChanges(stateOf(block.charFormatIndex(), block.charFormat()));
+    writeVerbatim(RichTextFormat::verbatimOf(block.blockFormat().property(RichTextFormat::TableRow)));
+    m_body += "\r\n\\plain";
+    m_needsDelimiter = true;
+    // \plain gives the default font (\deff0) at 12 points, and nothing else.
+    m_current = CharState();
+    m_current.font = 0;
+    m_current.halfPoints = 24;
+}
+
+void Writer::openField(const QStringList& field)
+{
+    m_beforeField = m_current;
+    m_body += "{\\field";
+    const RtfVerbatim instruction = RichTextFormat::verbatimOf(field);
+    if (needsDelimiter(instruction.rtf))
+        m_body += ' ';
+    writeVerbatim(instruction);
+    m_body += "{\\fldrslt{";
+    m_needsDelimiter = false;
+    m_field = field;
+}
+
+void Writer::closeField()
+{
+    if (m_field.isEmpty())
+        return;
+    // The groups end, and with them the formatting set inside the result.
+    m_body += "}}}";
+    m_needsDelimiter = false;
+    m_current = m_beforeField;
+    m_field.clear();
+}
+
+void Writer::writeFragment(const QTextFragment& fragment)
+{
+    using namespace RichTextFormat;
+    const QTextCharFormat format = fragment.charFormat();
+    // A picture carries a character format too: it sets the height of its line.
+    const CharState state = stateOf(fragment.charFormatIndex(), format);
+    if (state.field != m_field) {
+        closeField();
+        if (!state.field.isEmpty())
+            openField(state.field);
+    }
+    writeChanges(state);
+    if (format.isImageFormat()) {
+        // Equal images next to each other share a fragment.
+        const QTextImageFormat image = format.toImageFormat();
+        for (int i = 0; i < fragment.length(); ++i) {
+            if (image.hasProperty(Island))
+                writeIsland(image, state);
+            else
+                writePicture(image);
+        }
+        return;
+    }
+    if (!state.island) {
+        writeText(fragment.text(), state);
+        return;
+    }
+    // Only the replacement characters are islands: text typed next to one
+    // takes its format but is text.
+    const QString text = fragment.text();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != QChar::ObjectReplacementCharacter)
+            continue;
+        writeText(QStringView(text).sliced(start, i - start), state);
+        if (i < text.size())
+            writeIsland(format, state);
+        start = i + 1;
+    }
 }
 
 void Writer::writePictureData(const QByteArray& data)
@@ -420,7 +931,9 @@ std::string Writer::header() const
 {
     std::string out;
     out.reserve(256);
-    out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl";
+    out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang";
+    appendInt(out, DefaultLanguage);
+    out += "{\\fonttbl";
     for (size_t i = 0; i < m_fonts.size(); ++i) {
         out += "{\\f";
         appendInt(out, int(i));
@@ -454,13 +967,28 @@ QString Writer::write()
     m_body.reserve(size_t(m_document.characterCount()) * 5 / 4 + 64);
     m_body += "\\viewkind4\\uc1";
 
-    RtfParagraphFormat previous;
+    ParagraphState previous;
     bool first = true;
+    bool afterRow = false;
     for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
-        const RtfParagraphFormat paragraph = paragraphFormatOf(block.blockFormat());
-        if (first || paragraph != previous)
-            writeParagraph(paragraph);
+        const QTextBlockFormat blockFormat = block.blockFormat();
+        const bool row = blockFormat.hasProperty(RichTextFormat::TableRow)
+                         && block.text() == blockFormat.stringProperty(RichTextFormat::TableRowText);
+        const ParagraphState paragraph = paragraphFormatOf(block, blockFormat);
+        if (row && !first) {
+            writeTableRow(block);
+            afterRow = true;
+            continue;
+        }
+        const bool listItem = paragraph.format.list.level != RtfList::Level::None;
+        if (row)
+            word("\\pard"); // the row sets its own paragraph format
+        else if (first || afterRow || paragraph != previous)
+            writeParagraph(paragraph, block);
+        else if (listItem)
+            writeListText(paragraph.format.list, block);
         previous = paragraph;
+        afterRow = false;
         if (first) {
             // The control always opens the body with a font and a size.
             const CharState opening = firstRunState();
@@ -470,24 +998,19 @@ QString Writer::write()
             m_current.halfPoints = opening.halfPoints;
             first = false;
         }
+        if (row) {
+            writeTableRow(block);
+            afterRow = true;
+            continue;
+        }
 
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid())
-                continue;
-            const QTextCharFormat format = fragment.charFormat();
-            // A picture carries a character format too: it sets the height of its line.
-            const CharState state = stateOf(fragment.charFormatIndex(), format);
-            writeChanges(state);
-            if (format.isImageFormat()) {
-                // Equal images next to each other share a fragment.
-                const QTextImageFormat image = format.toImageFormat();
-                for (int i = 0; i < fragment.length(); ++i)
-                    writePicture(image);
-                continue;
-            }
-            appendText(m_body, m_needsDelimiter, fragment.text(), state.unicodeOnly);
+            if (fragment.isValid())
+                writeFragment(fragment);
         }
+        // A field's result ends with its paragraph.
+        closeField();
         // An empty paragraph read from RTF keeps its font and size: the height of its line.
         if (block.length() == 1 && hasOwnFont(block.charFormat()))
             writeChanges(stateOf(block.charFormatIndex(), block.charFormat()));

@@ -37,6 +37,11 @@ public:
                            .arg(picture.goalWidth)
                            .arg(picture.goalHeight);
     }
+    void island(const RtfVerbatim& island, const RtfPicture* shown, const RtfCharFormat& format) override
+    {
+        describeChange(format);
+        description += QStringLiteral("[island %1%2]").arg(island.rtf, shown ? QStringLiteral(" shows pict") : QString());
+    }
     void paragraphEnd(const RtfParagraphFormat& format, const RtfCharFormat&) override
     {
         description += QStringLiteral("¶") + describe(format);
@@ -59,6 +64,19 @@ private:
             s += QStringLiteral("sb%1").arg(format.spaceBefore);
         if (format.spaceAfter)
             s += QStringLiteral("sa%1").arg(format.spaceAfter);
+        if (format.lineSpacing || format.lineSpacingMultiple)
+            s += QStringLiteral("sl%1%2").arg(format.lineSpacing).arg(format.lineSpacingMultiple ? "m" : "");
+        for (const RtfTab& tab : format.tabs)
+            s += QStringLiteral("tab%1/%2/%3").arg(tab.position).arg(int(tab.alignment)).arg(int(tab.leader));
+        if (format.direction != RtfParagraphFormat::Direction::Unset)
+            s += format.direction == RtfParagraphFormat::Direction::RightToLeft ? "rtl" : "ltr";
+        if (!format.tableRow.isEmpty())
+            s += QStringLiteral("row(%1)").arg(format.tableRow.rtf);
+        const RtfList& list = format.list;
+        if (list.level != RtfList::Level::None)
+            s += QStringLiteral("list(%1 %2 start%3 indent%4 %5 [%6][%7])")
+                     .arg(int(list.level)).arg(int(list.style)).arg(list.start).arg(list.indent)
+                     .arg(list.face, list.textBefore, list.textAfter);
         return s;
     }
 
@@ -91,6 +109,23 @@ private:
             changes << QStringLiteral("h=") + colour(format.highlight);
         if (format.verticalAlignment != m_last.verticalAlignment)
             changes << QStringLiteral("va%1").arg(int(format.verticalAlignment));
+        toggle(format.hidden, m_last.hidden, "v");
+        toggle(format.caps, m_last.caps, "caps");
+        toggle(format.smallCaps, m_last.smallCaps, "scaps");
+        if (format.underlineWord != m_last.underlineWord)
+            changes << QStringLiteral("ul=") + format.underlineWord;
+        if (format.effects != m_last.effects)
+            changes << QStringLiteral("fx%1").arg(format.effects);
+        if (format.raise != m_last.raise)
+            changes << QStringLiteral("raise%1").arg(format.raise);
+        if (format.language != m_last.language)
+            changes << QStringLiteral("lang%1").arg(format.language);
+        if (format.highlightWord != m_last.highlightWord)
+            changes << QStringLiteral("hw=") + format.highlightWord;
+        if (format.field != m_last.field)
+            changes << QStringLiteral("field=") + format.field.rtf;
+        if (format.link != m_last.link)
+            changes << QStringLiteral("link=") + format.link;
         if (!changes.isEmpty())
             description += u'[' + changes.join(u' ') + u']';
         m_last = format;
@@ -123,6 +158,7 @@ private slots:
     void hostileInputEnds_data();
     void hostileInputEnds();
     void documentFollowsConventions();
+    void picturesDecodeWithinBounds();
     void plainTextFallback_data();
     void plainTextFallback();
 };
@@ -140,7 +176,7 @@ void tst_RtfReader::documents_data()
         << QByteArray("{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033" + fontTable
                       + "\r\n{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang9 "
                         "Hello\\par\r\n}\r\n")
-        << "[MS Sans Serif 11]Hello¶sa200|";
+        << "[MS Sans Serif 11 lang9]Hello¶sa200sl276m|";
     QTest::newRow("generator with semicolon")
         << QByteArray("{\\rtf1\\ansi\\deff0" + fontTable + "{\\*\\generator Msftedit 5.41.15.1515;}\\viewkind4\\uc1\\pard\\f1\\fs20 A\\par}")
         << "[Arial 10]A¶|";
@@ -156,7 +192,7 @@ void tst_RtfReader::documents_data()
         << QByteArray("{\\rtf1\\b bold\\b0  play}") << "[12 +b]bold[-b] play|";
     QTest::newRow("toggles and their off forms")
         << QByteArray("{\\rtf1 \\i a\\i0 b\\ul c\\ulnone d\\ul e\\ul0 f\\strike g\\strike0 h\\uldb i\\ulnone}")
-        << "[12 +i]a[-i]b[+ul]c[-ul]d[+ul]e[-ul]f[+strike]g[-strike]h[+ul]i|";
+        << "[12 +i]a[-i]b[+ul]c[-ul]d[+ul]e[-ul]f[+strike]g[-strike]h[+ul ul=uldb]i|";
     QTest::newRow("\\plain resets character formatting to the default font")
         << QByteArray("{\\rtf1\\deff1" + fontTable + "\\f0\\fs40\\b\\i a\\plain b}")
         << "[MS Sans Serif 20 +b +i]a[Arial 12 -b -i]b|";
@@ -191,9 +227,13 @@ void tst_RtfReader::documents_data()
     QTest::newRow("double-byte with an ASCII trail byte")
         << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset128 MS Gothic;}}\\f0 \\'83A}")
         << QStringLiteral("[MS Gothic cs128 12]\u30a2|");
-    QTest::newRow("symbol font: bytes name private-use characters, the name is plain")
-        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fnil\\fcharset2 Symbol;}}\\f0 \\'b7 a}")
-        << QStringLiteral("[Symbol cs2 12]\uf0b7 a|");
+    QTest::newRow("Symbol shows what its glyphs picture; a and \\'61 are one glyph")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fnil\\fcharset2 Symbol;}}\\f0 \\'b7 a\\'61\\u-3913?\\'a0}")
+        << QStringLiteral("[Symbol cs2 12]\u2022 \u03b1\u03b1\u2022\u20ac|");
+    QTest::newRow("Wingdings glyphs with a Unicode twin, others private use")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fnil\\fcharset2 Wingdings;}{\\f1\\fnil\\fcharset2 Webdings;}}"
+                      "\\f0\\'fc\\'a7 l\\'ff\\f1\\'fc}")
+        << QStringLiteral("[Wingdings cs2 12]\u2713\u25aa \u25cf\uf0ff[Webdings]\uf0fc|");
     QTest::newRow("hex-encoded font name in its own charset")
         << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}\\f0 x}")
         << QStringLiteral("[\u5b8b\u4f53 cs134 12]x|");
@@ -215,8 +255,14 @@ void tst_RtfReader::documents_data()
         << QByteArray("{\\rtf1\\uc1 {\\uc2 \\u945 ab}\\u946 cd}") << QStringLiteral("[12]\u03b1\u03b2d|");
     QTest::newRow("negative \\u and surrogate pair")
         << QByteArray("{\\rtf1 \\u-3913?\\u-10179?\\u-8923?}") << QStringLiteral("[12]\uf0b7\U0001F525|");
-    QTest::newRow("a control word ends the fallback")
-        << QByteArray("{\\rtf1\\uc2 \\u945 a\\par b}") << QStringLiteral("[12]\u03b1¶b|");
+    QTest::newRow("a control word in the fallback counts as one character")
+        << QByteArray("{\\rtf1\\uc1 x\\u8212\\emdash y\\uc2 \\u945 a\\par b}") << QStringLiteral("[12]x\u2014y\u03b1b|");
+    QTest::newRow("a group ends the fallback")
+        << QByteArray("{\\rtf1\\uc2 \\u945{\\b b}c}") << QStringLiteral("[12]\u03b1[+b]b[-b]c|");
+    QTest::newRow("\\* away from the brace is nothing")
+        << QByteArray("{\\rtf1{\\loch\\f0\\*\\cs7 text}}") << "[12]text|";
+    QTest::newRow("\\upr shows its Unicode part")
+        << QByteArray("{\\rtf1 a{\\upr{b}{\\*\\ud{\\u945?}}}c}") << QStringLiteral("[12]a\u03b1c|");
     QTest::newRow("symbols and escapes")
         << QByteArray("{\\rtf1 a\\\\b\\{c\\}d\\~e\\-f\\_g\\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote}")
         << QStringLiteral("[12]a\\b{c}d\u00a0e\u00adf\u2011g\u2014\u2013\u2022\u2018\u2019\u201c\u201d|");
@@ -226,22 +272,76 @@ void tst_RtfReader::documents_data()
         << QByteArray("{\\rtf1 a\\\r\nb}") << "[12]a¶b|";
     QTest::newRow("bare CR and LF are layout only")
         << QByteArray("{\\rtf1 a\r\nb\rc\nd}") << "[12]abcd|";
+    QTest::newRow("Mac Roman by \\mac, Mac Cyrillic by \\ansicpg")
+        << QByteArray("{\\rtf1\\mac \\'8e{\\ansicpg10007 }}") << QStringLiteral("[12]\u00e9|");
+    QTest::newRow("\\ansicpg10007")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg10007 \\'80\\'9f}") << QStringLiteral("[12]\u0410\u042f|");
+    QTest::newRow("charsets 89 (Mac Cyrillic) and 254 (PC 437)")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset89 A;}{\\f1\\fcharset254 B;}}\\f0\\'80\\f1\\'82}")
+        << QStringLiteral("[A cs89 12]\u0410[B cs254]\u00e9|");
+    QTest::newRow("\\page and \\sect after \\par add no paragraph")
+        << QByteArray("{\\rtf1 a\\par\\page b\\par\\sect c\\page d}") << "[12]a¶b¶c¶d|";
+    QTest::newRow("nested table cells, nested row end, fallback kept aside")
+        << QByteArray("{\\rtf1\\pard\\intbl a\\cell\\itap2 b\\nestcell c\\nestcell{\\*\\nesttableprops\\trowd\\nestrow}"
+                      "{\\nonesttables\\par}\\itap1 d\\cell\\row}")
+        << "[12]a<tab>b<tab>c<tab>¶[island {\\nonesttables\\par}]d<tab>¶|";
+    QTest::newRow("a table row of one paragraph is reported whole")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row\r\n"
+                      "\\trowd\\cellx1000\\pard\\intbl c\\par d\\cell\\row x{\\trowd\\cellx1000 y}z\\cell\\row}")
+        << "[12]a<tab>b<tab>¶row(\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row)"
+           "c¶d<tab>¶xyz<tab>¶|";
+    QTest::newRow("groups nested far deeper than real files")
+        << "{\\rtf1 " + QByteArray(3000, '{') + "deep" + QByteArray(3000, '}') + "}" << "[12]deep|";
     QTest::newRow("paragraph formats")
         << QByteArray("{\\rtf1\\pard\\qr\\li720\\ri360\\fi-360\\sb120\\sa240 x\\par\\pard\\qj y\\par}")
         << "[12]x¶rli720ri360fi-360sb120sa240y¶j|";
-    QTest::newRow("skipped destinations")
+    QTest::newRow("line spacing, tab stops and direction")
+        << QByteArray("{\\rtf1\\pard\\sa200\\sl276\\slmult1\\tqr\\tldot\\tx4320\\tx5000\\tb6000\\rtlpar x\\par"
+                      "\\pard\\sl-300\\ltrpar y\\par}")
+        << "[12]x¶sa200sl276mtab4320/2/1tab5000/0/0tab6000/4/0rtly¶sl-300ltr|";
+    QTest::newRow("character properties")
+        << QByteArray("{\\rtf1{\\colortbl ;\\red255\\green255\\blue0;}\\up6 a\\up0\\dn4 b\\dn0\\caps c\\caps0\\scaps d\\scaps0"
+                      "\\outl\\shad e\\outl0\\shad0\\embo\\impr f\\embo0\\impr0\\uldb g\\ulwave h\\ulnone\\lang1036 i"
+                      "\\chcbpat1 j\\chcbpat0 k}")
+        << "[12 raise6]a[raise-4]b[+caps raise0]c[-caps +scaps]d[-scaps fx3]e[fx12]f[+ul ul=uldb fx0]g[ul=ulwave]h"
+           "[-ul ul= lang1036]i[h=ffff00 hw=chcbpat]j[h=auto hw=]k|";
+    QTest::newRow("stylesheet formatting applies where the style is named")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1\\qc\\b\\fs32\\sbasedon0 heading 1;}{\\*\\cs10\\additive\\i Emphasis;}}"
+                      "\\pard\\s1 Head\\par\\pard\\plain x{\\cs10 em}\\par}")
+        << "[16 +b]Head¶c[12 -b]x[+i]em¶|";
+    QTest::newRow("bullets as the control writes them")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}{\\f1\\fnil\\fcharset2 Symbol;}}"
+                      "\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\fi-360\\li720\\f0 one\\par"
+                      "{\\pntext\\f1\\'B7\\tab}two\\par\\pard three\\par}")
+        << "[Arial 12]one¶li720fi-360list(1 0 start1 indent0 Symbol [\\'B7][])"
+           "two¶li720fi-360list(1 0 start1 indent0 Symbol [\\'B7][])three¶|";
+    QTest::newRow("numbers as the control writes them")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}\\pard{\\pntext\\f0 1.\\tab}"
+                      "{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart3\\pnlcrm{\\pntxtb (}{\\pntxta )}}\\f0 one\\par}")
+        << "[Arial 12]one¶list(2 3 start3 indent0 Arial [(][)])|";
+    QTest::newRow("header destinations skipped")
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 Normal;}}{\\info{\\title T}{\\author A}}{\\header H}{\\footer F}"
                       "{\\*\\unknown U}{\\*\\listtable{\\list x}}a}")
         << "[12]a|";
     QTest::newRow("field: the result is shown, the instruction is not")
         << QByteArray("{\\rtf1{\\colortbl ;\\red0\\green0\\blue255;}{\\field{\\*\\fldinst{HYPERLINK \"http://x\"}}"
                       "{\\fldrslt{\\ul\\cf1 link}}} after}")
-        << "[12 +ul c=0000ff]link[-ul c=auto] after|";
-    QTest::newRow("list text kept as text")
-        << QByteArray("{\\rtf1{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}item\\par}")
-        << QStringLiteral("[12]\u00b7<tab>item¶|");
-    QTest::newRow("hidden text is not shown")
-        << QByteArray("{\\rtf1 a{\\v hidden}b}") << "[12]ab|";
+        << "[12 +ul c=0000ff field={\\*\\fldinst{HYPERLINK \"http://x\"}} link=http://x]link"
+           "[-ul c=auto field= link=] after|";
+    QTest::newRow("a field's result is only a group right inside it")
+        << QByteArray("{\\rtf1 a{\\field{\\*\\1 x{\\fldrslt y}}{\\fldrslt z}}b}")
+        << "[12]a[field={\\*\\1 x{\\fldrslt y}}]z[field=]b|";
+    QTest::newRow("a field's second result is not shown")
+        << QByteArray("{\\rtf1 a{\\field{\\*\\fldinst X}{\\fldrslt y}{\\fldrslt z}}b}")
+        << "[12]a[field={\\*\\fldinst X}]y[field=]b|";
+    QTest::newRow("field without a result is kept whole")
+        << QByteArray("{\\rtf1 a{\\field{\\*\\fldinst PAGE}{\\fldrslt}}b}")
+        << "[12]a[island {\\field{\\*\\fldinst PAGE}{\\fldrslt}}]b|";
+    QTest::newRow("unknown destinations of the body are kept in place")
+        << QByteArray("{\\rtf1\\pard a{\\*\\bkmkstart here}b{\\*\\unknownthing {x}}c}")
+        << "[12]a[island {\\*\\bkmkstart here}]b[island {\\*\\unknownthing {x}}]c|";
+    QTest::newRow("hidden text is reported hidden")
+        << QByteArray("{\\rtf1 a{\\v hidden}b}") << "[12]a[+v]hidden[-v]b|";
     QTest::newRow("superscript and subscript")
         << QByteArray("{\\rtf1 x\\super 2\\nosupersub y\\sub i\\nosupersub}")
         << "[12]x[va1]2[va0]y[va2]i|";
@@ -253,9 +353,9 @@ void tst_RtfReader::documents_data()
         << "[12][pict 1 ffd8 0x0]|";
     QTest::newRow("\\bin data with braces and backslashes")
         << QByteArray("{\\rtf1{\\pict\\pngblip\\bin4 {\\}x}y}") << "[12][pict 0 7b5c7d78 0x0]y|";
-    QTest::newRow("object: the result picture is shown")
+    QTest::newRow("object: kept whole, showing its result picture")
         << QByteArray("{\\rtf1{\\object\\objemb{\\*\\objclass Paint}{\\*\\objdata 0102}{\\result{\\pict\\emfblip 01}}}}")
-        << "[12][pict 2 01 0x0]|";
+        << "[12][island {\\object\\objemb{\\*\\objclass Paint}{\\*\\objdata 0102}{\\result{\\pict\\emfblip 01}}} shows pict]|";
     QTest::newRow("text after the document group is ignored")
         << QByteArray("{\\rtf1 a}trailing{\\b b}") << "[12]a|";
     QTest::newRow("unclosed document is read as far as it goes")
@@ -283,7 +383,7 @@ void tst_RtfReader::hostileInputEnds_data()
     QTest::newRow("huge \\bin length at the end")
         << QByteArray("{\\rtf1 a{\\pict\\bin2147483647 xyz") << "[12]a|";
     QTest::newRow("huge numbers")
-        << QByteArray("{\\rtf1\\fs99999999999999999999\\uc99999999999\\u99999999999 a\\li-99999999999 b\\par}")
+        << QByteArray("{\\rtf1\\fs99999999999999999999\\uc99999999999{\\u99999999999 a}\\li-99999999999 b\\par}")
         << "[1638]b¶li-31680|";
     QTest::newRow("backslash at the end") << QByteArray("{\\rtf1 a\\") << "[12]a|";
     QTest::newRow("long control word")
@@ -334,6 +434,34 @@ void tst_RtfReader::documentFollowsConventions()
     QCOMPARE(image.property(RichTextFormat::PictureControls).toString(),
              QStringLiteral("\\pngblip\\picwgoal150\\pichgoal75"));
     QVERIFY(!document.resource(QTextDocument::ImageResource, QUrl(image.toImageFormat().name())).isNull());
+}
+
+// A picture is decoded at the size it is shown, at most 2048 pixels a side,
+// and a document decodes at most 64 MB of them: the ones after that show a
+// small placeholder, scaled by the editor, and keep their bytes.
+void tst_RtfReader::picturesDecodeWithinBounds()
+{
+    const QString png = QStringLiteral(
+        "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c4944415478"
+        "9c63f8cfc0000003010100c9fe92ef0000000049454e44ae426082");
+    QString rtf = QStringLiteral("{\\rtf1{\\pict\\pngblip\\picwgoal150\\pichgoal300 %1}").arg(png);
+    for (int i = 0; i < 6; ++i) // each claims 100,000 by 100,000 pixels
+        rtf += QStringLiteral("{\\pict\\pngblip\\picwgoal1500000\\pichgoal1500000 %1}").arg(png);
+    rtf += u'}';
+    QTextDocument document;
+    RichText::load(document, rtf);
+
+    QList<QSize> shown, decoded;
+    for (auto it = document.firstBlock().begin(); !it.atEnd(); ++it) {
+        const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
+        shown << QSize(qRound(image.width()), qRound(image.height()));
+        decoded << document.resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>().size();
+        QCOMPARE(image.property(RichTextFormat::PictureData).toByteArray(), QByteArray::fromHex(png.toLatin1()));
+    }
+    const QSize largest(4096, 4096), largestDecoded(2048, 2048), placeholder(64, 64);
+    QCOMPARE(shown, (QList<QSize>{QSize(10, 20), largest, largest, largest, largest, largest, largest}));
+    QCOMPARE(decoded, (QList<QSize>{QSize(10, 20), largestDecoded, largestDecoded, largestDecoded,
+                                    placeholder, placeholder, placeholder}));
 }
 
 void tst_RtfReader::plainTextFallback_data()
