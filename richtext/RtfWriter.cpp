@@ -340,6 +340,8 @@ private:
     // The field whose result is being written, and the state before it.
     QStringList m_field;
     std::string m_fieldOpening; // as written
+    // Where the last hidden text's group ends in m_body.
+    std::size_t m_hiddenEnd = std::string::npos;
     CharState m_beforeField;
 };
 
@@ -774,11 +776,18 @@ void Writer::writeIsland(const QTextCharFormat& format, const CharState& state)
 {
     using namespace RichTextFormat;
     if (format.hasProperty(HiddenText)) {
-        m_body += "{\\v";
-        m_needsDelimiter = true;
+        // Hidden text right after hidden text written alike goes into the
+        // same group: the next read will find one run there, not two.
+        if (m_hiddenEnd == m_body.size()) {
+            m_body.pop_back();
+        } else {
+            m_body += "{\\v";
+            m_needsDelimiter = true;
+        }
         writeText(format.stringProperty(HiddenText), state);
         m_body += '}';
         m_needsDelimiter = false;
+        m_hiddenEnd = m_body.size();
         return;
     }
     writeVerbatim(verbatimOf(format.property(Island)));
