@@ -311,7 +311,8 @@ private:
     void writeVerbatim(const RtfVerbatim& verbatim);
     void writeRaw(QStringView raw);
     void writeRawAfterWord(QStringView raw);
-    void openField(const QStringList& field);
+    std::string fieldOpening(const QStringList& field);
+    void openField(const QStringList& field, const std::string& opening);
     void closeField();
     void writeTableRow(const QTextBlock& block);
     void writePicture(const QTextImageFormat& format);
@@ -338,6 +339,9 @@ private:
     bool m_needsDelimiter = false;
     // The field whose result is being written, and the state before it.
     QStringList m_field;
+    std::string m_fieldOpening; // as written
+    // Where the last hidden text's group ends in m_body.
+    std::size_t m_hiddenEnd = std::string::npos;
     CharState m_beforeField;
 };
 
@@ -488,10 +492,11 @@ void Writer::word(const QString& controlWord, int value)
 
 // Verbatim RTF from the document, byte for byte, but in seven bits: card
 // text lives in XML, and RTF is a seven-bit format. Each replacement reads
-// as what it replaces: a byte above ASCII goes out as \'hh; a NUL, which
-// the reader passes over, as a line end, which it passes over too; another
-// control character, which is text, as a space; after a lone backslash, any
-// of them (an unknown symbol) as "?", also unknown.
+// as what it replaces: a byte above ASCII goes out as \'hh; a control
+// character, which readers pass over or drop (and which ends a control
+// word), as a line end, which they pass over too (and which ends a word);
+// after a lone backslash, any of them (an unknown symbol) as "?", also
+// unknown.
 void Writer::writeRaw(QStringView raw)
 {
     const auto& bytes = windows1252Bytes();
@@ -505,10 +510,8 @@ void Writer::writeRaw(QStringView raw)
             const unsigned char byte = control ? 0 : bytes[u];
             if (symbol || (u >= 0x80 && byte == 0))
                 m_body += '?';
-            else if (u == 0)
-                m_body += '\n';
             else if (control)
-                m_body += ' ';
+                m_body += '\n';
             else {
                 m_body += "\\'";
                 appendHexByte(m_body, byte);
@@ -520,14 +523,13 @@ void Writer::writeRaw(QStringView raw)
 }
 
 // Whether verbatim RTF written right after a control word must be set off
-// by a space: where it would continue the word, or begins with a space
-// (written or made from a control character) that the word would swallow.
+// by a space: where it would continue the word, or begins with a space that
+// the word would swallow.
 bool needsDelimiter(QStringView raw)
 {
     const char16_t first = raw.isEmpty() ? 0 : raw.front().unicode();
     return (first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z')
-           || (first >= u'0' && first <= u'9') || first == u' ' || first == u'-'
-           || (first > 0 && first < 0x20 && first != u'\r' && first != u'\n' && first != u'\t');
+           || (first >= u'0' && first <= u'9') || first == u' ' || first == u'-';
 }
 
 void Writer::writeRawAfterWord(QStringView raw)
@@ -774,11 +776,18 @@ void Writer::writeIsland(const QTextCharFormat& format, const CharState& state)
 {
     using namespace RichTextFormat;
     if (format.hasProperty(HiddenText)) {
-        m_body += "{\\v";
-        m_needsDelimiter = true;
+        // Hidden text right after hidden text written alike goes into the
+        // same group: the next read will find one run there, not two.
+        if (m_hiddenEnd == m_body.size()) {
+            m_body.pop_back();
+        } else {
+            m_body += "{\\v";
+            m_needsDelimiter = true;
+        }
         writeText(format.stringProperty(HiddenText), state);
         m_body += '}';
         m_needsDelimiter = false;
+        m_hiddenEnd = m_body.size();
         return;
     }
     writeVerbatim(verbatimOf(format.property(Island)));
@@ -799,17 +808,28 @@ void Writer::writeTableRow(const QTextBlock& block)
     m_current.halfPoints = 24;
 }
 
-void Writer::openField(const QStringList& field)
+// A field's RTF up to its result, as it is written here.
+std::string Writer::fieldOpening(const QStringList& field)
 {
-    m_beforeField = m_current;
+    const std::size_t start = m_body.size();
     m_body += "{\\field";
     const RtfVerbatim instruction = RichTextFormat::verbatimOf(field);
     if (needsDelimiter(instruction.rtf))
         m_body += ' ';
     writeVerbatim(instruction);
     m_body += "{\\fldrslt{";
+    std::string opening = m_body.substr(start);
+    m_body.resize(start);
+    return opening;
+}
+
+void Writer::openField(const QStringList& field, const std::string& opening)
+{
+    m_beforeField = m_current;
+    m_body += opening;
     m_needsDelimiter = false;
     m_field = field;
+    m_fieldOpening = opening;
 }
 
 void Writer::closeField()
@@ -821,6 +841,7 @@ void Writer::closeField()
     m_needsDelimiter = false;
     m_current = m_beforeField;
     m_field.clear();
+    m_fieldOpening.clear();
 }
 
 void Writer::writeFragment(const QTextFragment& fragment)
@@ -830,9 +851,17 @@ void Writer::writeFragment(const QTextFragment& fragment)
     // A picture carries a character format too: it sets the height of its line.
     const CharState state = stateOf(fragment.charFormatIndex(), format);
     if (state.field != m_field) {
-        closeField();
-        if (!state.field.isEmpty())
-            openField(state.field);
+        // Fields read apart may be written alike (their fonts renumbered the
+        // same way); written alike and side by side, they are one field, as
+        // the next read will find them.
+        const std::string opening = state.field.isEmpty() ? std::string() : fieldOpening(state.field);
+        if (opening != m_fieldOpening) {
+            closeField();
+            if (!opening.empty())
+                openField(state.field, opening);
+        } else {
+            m_field = state.field;
+        }
     }
     writeChanges(state);
     if (format.isImageFormat()) {
