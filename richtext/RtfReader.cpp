@@ -756,6 +756,17 @@ bool Interpreter::destinationWord(const WordInfo& info, bool groupStartWord)
 
     switch (current) {
     case Destination::Text:
+        // A row that changes the document's tables cannot be given back
+        // whole: what it names would change with them.
+        switch (m_rowOpen ? info.word : Word::Unknown) {
+        case Word::FontTable: case Word::ColorTable: case Word::StyleSheet: case Word::Ansi:
+        case Word::Mac: case Word::Pc: case Word::Pca: case Word::AnsiCodePage:
+        case Word::DefaultFont: case Word::Uc:
+            m_rowWhole = false; // nor one that changes how what follows it reads
+            break;
+        default:
+            break;
+        }
         switch (info.word) {
         case Word::FontTable:
             group.destination = Destination::FontTable;
