@@ -52,7 +52,7 @@ TFrmOrvaMain::TFrmOrvaMain(OrvaDialogs& dialogs, const QString& programFilePath,
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 
     buildMenu();
-    connect(ui->pgMain, &QTabWidget::currentChanged, this,
+    connect(ui->pgMain, &ScalableTabWidget::currentChanged, this,
             [this] { runCommand([this] { pgMainChange(); }); });
 
     FormCreate(application);
@@ -163,7 +163,7 @@ void TFrmOrvaMain::HandleException(const QString& message)
     m_dialogs.reportException(message);
 }
 
-QTabWidget* TFrmOrvaMain::pgMain() const
+ScalableTabWidget* TFrmOrvaMain::pgMain() const
 {
     return ui->pgMain;
 }
@@ -229,14 +229,8 @@ bool TFrmOrvaMain::LoadFlipcharts()
 {
     const QDir directory(DataDirectory());
     const QStringList entries = DirUtils::flipchartEntries(DataDirectory());
-    // Adding tabs from code is not the user changing tabs. A hidden tab bar
-    // is laid out once at the end rather than once per tab.
+    // Adding tabs from code is not the user changing tabs.
     const QSignalBlocker quiet(ui->pgMain);
-    ui->pgMain->hide();
-    struct ShowAgain {
-        QWidget* tabs;
-        ~ShowAgain() { tabs->show(); }
-    } showAgain{ui->pgMain};
     QStringList problems;
     bool remembered = false;
     for (qsizetype i = 0; i < entries.size(); ++i) {

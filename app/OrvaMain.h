@@ -15,7 +15,7 @@ class OrvaApplication;
 class QAction;
 class QCloseEvent;
 class QMenu;
-class QTabWidget;
+class ScalableTabWidget;
 class TFrmAbout;
 class TFrmChangePW;
 class TFrmEnterPassword;
@@ -110,7 +110,7 @@ public:
     void pgMainChange();
     void mnuFlipchartsClick(QObject* Sender);
 
-    QTabWidget* pgMain() const;
+    ScalableTabWidget* pgMain() const;
     QMenu* pmnuEditing() const { return m_pmnuEditing; }
     QMenu* mnuFlipcharts() const { return m_mnuFlipcharts; }
 

@@ -19,7 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QTabWidget>
+#include "app/ScalableTabWidget.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>

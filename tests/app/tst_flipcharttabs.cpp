@@ -18,7 +18,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QTabWidget>
+#include "app/ScalableTabWidget.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>

@@ -17,7 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QTabWidget>
+#include "app/ScalableTabWidget.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>

@@ -11,7 +11,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QTabWidget>
+#include "app/ScalableTabWidget.h"
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>

@@ -1,0 +1,192 @@
+#include "app/ScalableTabWidget.h"
+
+#include "app/ScalableTabBar.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QStackedWidget>
+#include <QStyleOptionTabWidgetFrame>
+#include <QStylePainter>
+#include <QTabBar>
+
+ScalableTabWidget::ScalableTabWidget(QWidget* parent)
+    : QWidget(parent)
+    , m_bar(new ScalableTabBar(this))
+    , m_stack(new QStackedWidget(this))
+{
+    m_bar->setObjectName(QStringLiteral("qt_tabwidget_tabbar"));
+    m_stack->setObjectName(QStringLiteral("qt_tabwidget_stackedwidget"));
+    m_stack->setLineWidth(0);
+    m_stack->setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred, QSizePolicy::TabWidget));
+    setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, QSizePolicy::TabWidget));
+    setFocusPolicy(Qt::TabFocus);
+    setFocusProxy(m_bar);
+    connect(m_bar, &ScalableTabBar::currentChanged, this, &ScalableTabWidget::showPage);
+}
+
+ScalableTabWidget::~ScalableTabWidget() = default;
+
+int ScalableTabWidget::addTab(QWidget* page, const QString& caption)
+{
+    // The page is in place before its tab can become current.
+    m_stack->addWidget(page);
+    const int index = m_bar->addTab(caption);
+    if (isVisible())
+        layoutChildren(); // the bar's height appears with its first tab
+    return index;
+}
+
+void ScalableTabWidget::removeTab(int index)
+{
+    QWidget* page = widget(index);
+    if (!page)
+        return;
+    m_stack->removeWidget(page);
+    m_bar->removeTab(index);
+    if (isVisible())
+        layoutChildren();
+}
+
+int ScalableTabWidget::count() const
+{
+    return m_bar->count();
+}
+
+QWidget* ScalableTabWidget::widget(int index) const
+{
+    return m_stack->widget(index);
+}
+
+int ScalableTabWidget::indexOf(const QWidget* page) const
+{
+    return m_stack->indexOf(page);
+}
+
+QString ScalableTabWidget::tabText(int index) const
+{
+    return m_bar->tabText(index);
+}
+
+void ScalableTabWidget::setTabText(int index, const QString& caption)
+{
+    m_bar->setTabText(index, caption);
+    if (isVisible())
+        layoutChildren();
+}
+
+int ScalableTabWidget::currentIndex() const
+{
+    return m_bar->currentIndex();
+}
+
+QWidget* ScalableTabWidget::currentWidget() const
+{
+    return m_stack->currentWidget();
+}
+
+void ScalableTabWidget::setCurrentIndex(int index)
+{
+    m_bar->setCurrentIndex(index);
+}
+
+void ScalableTabWidget::showPage(int index)
+{
+    if (index >= 0 && index < m_stack->count())
+        m_stack->setCurrentIndex(index);
+    if (isVisible())
+        update(); // the frame's gap follows the current tab
+    emit currentChanged(index);
+}
+
+void ScalableTabWidget::initStyleOption(QStyleOptionTabWidgetFrame* option) const
+{
+    // What QTabWidget gives the style for tabs on top, in a frame.
+    option->initFrom(this);
+    option->lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    option->shape = QTabBar::RoundedNorth;
+    option->tabBarSize = m_bar->count() > 0 ? QSize(m_bar->preferredWidth(width()), m_bar->sizeHint().height())
+                                            : QSize(0, m_stack->frameWidth());
+    option->leftCornerWidgetSize = QSize(0, 0);
+    option->rightCornerWidgetSize = QSize(0, 0);
+    option->tabBarRect = m_bar->geometry();
+    QRect selected = m_bar->tabRect(m_bar->currentIndex());
+    selected.moveTopLeft(selected.topLeft() + m_bar->pos());
+    option->selectedTabRect = selected;
+}
+
+void ScalableTabWidget::layoutChildren()
+{
+    QStyleOptionTabWidgetFrame option;
+    initStyleOption(&option);
+    m_bar->setGeometry(style()->subElementRect(QStyle::SE_TabWidgetTabBar, &option, this));
+    m_stack->setGeometry(style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this));
+    update();
+}
+
+void ScalableTabWidget::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionTabWidgetFrame option;
+    initStyleOption(&option);
+    option.rect = style()->subElementRect(QStyle::SE_TabWidgetTabPane, &option, this);
+    painter.drawPrimitive(QStyle::PE_FrameTabWidget, option);
+}
+
+void ScalableTabWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutChildren();
+}
+
+void ScalableTabWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    layoutChildren();
+}
+
+void ScalableTabWidget::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        layoutChildren();
+}
+
+void ScalableTabWidget::keyPressEvent(QKeyEvent* event)
+{
+    // Ctrl+Tab and Ctrl+Shift+Tab go round the tabs, as in a QTabWidget.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && count() > 1
+        && event->modifiers() & Qt::ControlModifier) {
+        const int step = (event->key() == Qt::Key_Backtab || event->modifiers() & Qt::ShiftModifier) ? -1 : 1;
+        setCurrentIndex((currentIndex() + step + count()) % count());
+        if (!QApplication::focusWidget())
+            m_bar->setFocus();
+        return;
+    }
+    event->ignore();
+}
+
+QSize ScalableTabWidget::sizeHint() const
+{
+    // The pages are all alike: the current one stands for them, so a hint
+    // does not visit thousands of pages.
+    const QWidget* page = currentWidget();
+    const QSize pageHint = page ? page->sizeHint() : QSize();
+    const QSize barHint = m_bar->count() > 0 ? m_bar->sizeHint().boundedTo(QSize(200, 200)) : QSize();
+    QStyleOptionTabWidgetFrame option;
+    initStyleOption(&option);
+    option.state = QStyle::State_None;
+    const QSize size(qMax(pageHint.width(), barHint.width()), pageHint.height() + barHint.height());
+    return style()->sizeFromContents(QStyle::CT_TabWidget, &option, size, this);
+}
+
+QSize ScalableTabWidget::minimumSizeHint() const
+{
+    const QWidget* page = currentWidget();
+    const QSize pageHint = page ? page->minimumSizeHint() : QSize();
+    const QSize barHint = m_bar->minimumSizeHint();
+    QStyleOptionTabWidgetFrame option;
+    initStyleOption(&option);
+    option.state = QStyle::State_None;
+    const QSize size(qMax(pageHint.width(), barHint.width()), pageHint.height() + barHint.height());
+    return style()->sizeFromContents(QStyle::CT_TabWidget, &option, size, this);
+}
