@@ -439,6 +439,9 @@ void ScalableTabBar::paintEvent(QPaintEvent*)
 void ScalableTabBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // A tab widget lays its bar out afresh when it is resized: the row
+    // starts from its beginning and scrolls only as far as the current tab needs.
+    m_scrollOffset = 0;
     layoutScrollButtons();
     makeVisible(m_current);
 }
