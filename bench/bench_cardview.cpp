@@ -1,6 +1,9 @@
-// Showing a card: its RTF into the editor, its picture decoded and scaled.
-// Each beside Qt's own way of doing the same in the same run: setHtml of the
-// same text and formatting, and Qt's image reader on the same JPEG.
+// Showing a card is measured as the user waits for it: in a shown window,
+// from selecting the card to the first paint of its text (layout included),
+// beside a QTextEdit of the same size shown the same way with setHtml of the
+// same text and formatting. Typing in a long card is measured from the key
+// press to its paint. Run on the offscreen platform by default; under X set
+// QT_QPA_PLATFORM=xcb to measure the real thing.
 
 #include "bench/BenchData.h"
 #include "cardview/CardFrame.h"
@@ -11,20 +14,80 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QAbstractTextDocumentLayout>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-// One flipchart: a 1 MB card and a card with a 4000 x 3000 JPEG.
+// Cards of the flipchart the benchmarks show, by index.
+enum Card { Typical, WordPad235K, Big1MB, Photo, CardCount };
+
+// Paragraphs as WordPad writes them, to a size.
+QString wordPadText(int paragraphs)
+{
+    QString rtf = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}}\r\n"
+                                 "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n");
+    for (int i = 0; i < paragraphs; ++i)
+        rtf += QStringLiteral("\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang9 Paragraph %1 of the procedure: check the "
+                              "valve, note the reading and sign the sheet.\\par\r\n")
+                   .arg(i);
+    return rtf + QStringLiteral("}\r\n");
+}
+
+QString bigText()
+{
+    QString big = BenchData::cardContent(0);
+    big.chop(3); // the closing brace and line end
+    while (big.size() < 1000000)
+        big += QStringLiteral("\\pard Turn the handle \\b clockwise\\b0  until it stops, then "
+                              "read the \\cf1 gauge\\cf0 .\\par\r\n");
+    return big + QStringLiteral("}\r\n");
+}
+
+// Counts paints of a widget, so that a benchmark can wait for the next one.
+class PaintWatcher : public QObject {
+public:
+    explicit PaintWatcher(QWidget* widget)
+        : m_widget(widget)
+    {
+        widget->installEventFilter(this);
+    }
+
+    // Runs the event loop until the widget painted (the paint included:
+    // the event is delivered within the processEvents that sees it).
+    bool waitForPaint()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        m_painted = false;
+        while (!m_painted && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return m_painted;
+    }
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (object == m_widget && event->type() == QEvent::Paint)
+            m_painted = true;
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+    bool m_painted = false;
+};
+
 struct Fixture {
     QTemporaryDir dir;
-    QString html;
     QString jpeg;
+    QString contents[CardCount];
     ScriptedDialogs dialogs;
     TframModule frame;
 
@@ -43,25 +106,30 @@ struct Fixture {
         painter.end();
         photo.save(jpeg, "JPG", 90);
 
-        QString big = BenchData::cardContent(0);
-        big.chop(3); // the closing brace and line end
-        while (big.size() < 1000000)
-            big += QStringLiteral("\\pard Turn the handle \\b clockwise\\b0  until it stops, then "
-                                  "read the \\cf1 gauge\\cf0 .\\par\r\n");
-        big += QStringLiteral("}\r\n");
-
         const QString path = dir.filePath(QStringLiteral("Big.xml"));
-        FlipchartData data = BenchData::flipchart(path, QStringLiteral("Big"), 2);
-        data.Cards[0].Content = big;
-        data.Cards[1].ClipArt = QStringLiteral("photo.jpg");
+        FlipchartData data = BenchData::flipchart(path, QStringLiteral("Big"), CardCount);
+        contents[Typical] = data.Cards[Typical].Content;
+        contents[WordPad235K] = data.Cards[WordPad235K].Content = wordPadText(2000);
+        contents[Big1MB] = data.Cards[Big1MB].Content = bigText();
+        contents[Photo] = data.Cards[Photo].Content;
+        data.Cards[Photo].ClipArt = QStringLiteral("photo.jpg");
         FlipchartWriter::save(path, data, QStringLiteral("OrvaVuzode"));
 
         frame.setEnvironment(&dialogs, dir.path() + u'/');
         frame.resize(800, 600);
         frame.LoadFlipchart(path);
+        frame.show();
+        PaintWatcher(&frame).waitForPaint();
+    }
+
+    TframCard* view() { return frame.framCardDocked(); }
+    QWidget* viewport() { return view()->redtCard()->viewport(); }
+
+    QString html(Card card) const
+    {
         QTextDocument document;
-        RichText::load(document, big);
-        html = document.toHtml();
+        RichText::load(document, contents[card]);
+        return document.toHtml();
     }
 };
 
@@ -71,25 +139,100 @@ Fixture& fixture()
     return instance;
 }
 
-void BM_DisplayCard1MbRtf(benchmark::State& state)
+// From selecting the card to its text painted in the shown window.
+void BM_ShowCard(benchmark::State& state)
 {
-    TframCard* view = fixture().frame.framCardDocked();
-    for (auto _ : state)
-        view->DisplayCard(0, false);
+    const int card = int(state.range(0));
+    Fixture& f = fixture();
+    PaintWatcher painted(f.viewport());
+    const int other = card == Typical ? Photo : Typical;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.view()->DisplayCard(other, false);
+        painted.waitForPaint();
+        state.ResumeTiming();
+        f.view()->DisplayCard(card, false);
+        if (!painted.waitForPaint())
+            state.SkipWithError("the card was not painted");
+    }
+    state.SetBytesProcessed(state.iterations() * f.contents[card].size());
 }
 
-void BM_QtSetHtml1Mb(benchmark::State& state)
+// The baseline: a shown QTextEdit of the same size, setHtml of the same text.
+void BM_QtSetHtmlShown(benchmark::State& state)
+{
+    const Card card = Card(state.range(0));
+    const QString html = fixture().html(card);
+    const QString other = fixture().html(Typical);
+    QTextEdit editor;
+    editor.resize(fixture().viewport()->size());
+    editor.show();
+    PaintWatcher painted(editor.viewport());
+    painted.waitForPaint();
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.setHtml(other);
+        painted.waitForPaint();
+        state.ResumeTiming();
+        editor.setHtml(html);
+        if (!painted.waitForPaint())
+            state.SkipWithError("the text was not painted");
+    }
+    state.SetBytesProcessed(state.iterations() * fixture().contents[card].size());
+}
+
+// A key typed into a long card, to its paint.
+void typeAndPaint(benchmark::State& state, QTextEdit* editor)
+{
+    PaintWatcher painted(editor->viewport());
+    // The long text finished its background layout, as it has by the time
+    // a user starts typing.
+    editor->document()->documentLayout()->documentSize();
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::Start);
+    painted.waitForPaint();
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(editor, &release);
+        if (!painted.waitForPaint())
+            state.SkipWithError("the key was not painted");
+    }
+}
+
+void BM_TypeInCard1MB(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    f.view()->DisplayCard(Big1MB, false);
+    QTextEdit* editor = f.view()->redtCard();
+    const bool wasReadOnly = editor->isReadOnly();
+    editor->setReadOnly(false);
+    typeAndPaint(state, editor);
+    editor->setReadOnly(wasReadOnly);
+}
+
+void BM_QtTypeInHtml1MB(benchmark::State& state)
 {
     QTextEdit editor;
-    for (auto _ : state)
-        editor.setHtml(fixture().html);
+    editor.resize(fixture().viewport()->size());
+    editor.setHtml(fixture().html(Big1MB));
+    editor.show();
+    typeAndPaint(state, &editor);
 }
 
-void BM_DisplayCardJpeg4000x3000(benchmark::State& state)
+void BM_ShowCardJpeg4000x3000(benchmark::State& state)
 {
-    TframCard* view = fixture().frame.framCardDocked();
-    for (auto _ : state)
-        view->DisplayCard(1, false);
+    Fixture& f = fixture();
+    PaintWatcher painted(f.viewport());
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.view()->DisplayCard(Typical, false);
+        painted.waitForPaint();
+        state.ResumeTiming();
+        f.view()->DisplayCard(Photo, false);
+        painted.waitForPaint();
+    }
 }
 
 void BM_QtImageReaderJpeg4000x3000(benchmark::State& state)
@@ -104,14 +247,17 @@ void BM_QtImageReaderJpeg4000x3000(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_DisplayCard1MbRtf)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QtSetHtml1Mb)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DisplayCardJpeg4000x3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowCard)->ArgName("card")->Arg(Typical)->Arg(WordPad235K)->Arg(Big1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtSetHtmlShown)->ArgName("card")->Arg(Typical)->Arg(WordPad235K)->Arg(Big1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeInCard1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtTypeInHtml1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowCardJpeg4000x3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtImageReaderJpeg4000x3000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     fixture();
     benchmark::Initialize(&argc, argv);

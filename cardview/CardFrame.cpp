@@ -285,16 +285,25 @@ void TframCard::ShowTitle()
 
 void TframCard::LoadCardText()
 {
-    QTextDocument* document = ui->redtCard->document();
+    // The text is built in a document of its own and handed to the editor
+    // whole. The editor then lays out what it shows at once and the rest in
+    // the background; text loaded into the editor's own document would be
+    // laid out to its end before the first paint. The editor's text control
+    // owns the new document as it owned the old one, and frees the old one.
+    QTextDocument* previous = ui->redtCard->document();
+    auto* document = new QTextDocument(previous->parent());
+    document->setDefaultFont(previous->defaultFont());
+    document->setUndoRedoEnabled(previous->isUndoRedoEnabled());
     const QString content = card()->Content;
     RichText::load(*document, content);
-    document->setModified(false);
     // Qt looks for a word boundary across the whole of a word before it
     // breaks it anywhere, which grows with the square of the word's length:
     // a card with one very long word would freeze the window. Such a card
     // breaks its lines anywhere; every other card at word boundaries.
     ui->redtCard->setWordWrapMode(longestWord(*document) > LongWord ? QTextOption::WrapAnywhere
                                                                     : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    ui->redtCard->setDocument(document);
+    document->setModified(false);
     // Plain text becomes RTF at once. RTF stays as it was until the user edits
     // the text: the editor may not render every construct another editor
     // wrote, and a card merely looked at must lose nothing at the next save.
