@@ -1,9 +1,11 @@
 #include "app/ScalableTabBar.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QInputDevice>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QStyleOptionTab>
 #include <QStylePainter>
 #include <QTabBar>
@@ -46,7 +48,7 @@ int ScalableTabBar::addTab(const QString& text)
     // Nothing is measured here: a bar that is filled with thousands of tabs
     // before it is shown measures only those it shows.
     if (isVisible())
-        relayout();
+        requestRelayout(); // once for a run of tabs added while shown
     return index;
 }
 
@@ -88,8 +90,27 @@ void ScalableTabBar::setTabText(int index, const QString& text)
     relayout();
 }
 
+void ScalableTabBar::requestRelayout()
+{
+    if (!m_relayoutRequested) {
+        m_relayoutRequested = true;
+        QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+    }
+}
+
+bool ScalableTabBar::event(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest && m_relayoutRequested) {
+        m_relayoutRequested = false;
+        relayout();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void ScalableTabBar::relayout()
 {
+    m_relayoutRequested = false;
     layoutScrollButtons();
     makeVisible(m_current);
     updateGeometry();
@@ -164,7 +185,10 @@ int ScalableTabBar::preferredWidth(int limit) const
 
 QSize ScalableTabBar::sizeHint() const
 {
-    return QSize(preferredWidth(QWIDGETSIZE_MAX / 2), count() > 0 ? tabHeight() : 0);
+    // No wider than the screen: a row of thousands of tabs is not measured
+    // to its end only to say that it does not fit.
+    const int screenWidth = screen() ? screen()->geometry().width() : 4096;
+    return QSize(preferredWidth(screenWidth), count() > 0 ? tabHeight() : 0);
 }
 
 QSize ScalableTabBar::minimumSizeHint() const

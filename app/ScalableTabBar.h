@@ -41,6 +41,8 @@ public:
     // widget needs to place the bar without measuring thousands of captions.
     int preferredWidth(int limit) const;
 
+    int tabHeight() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -48,6 +50,7 @@ signals:
     void currentChanged(int index);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -72,7 +75,6 @@ private:
     // right edge of the last tab measured.
     int measureUntil(int x) const;
     void forgetMeasuresFrom(int index);
-    int tabHeight() const;
     int tabWidth(const QString& text) const;
 
     // The right edge of the last tab when the row ends at or before beyond;
@@ -84,6 +86,7 @@ private:
     QRect scrollArea(int index) const;
     bool overflows() const;
     void relayout();
+    void requestRelayout();
     void layoutScrollButtons();
     void makeVisible(int index);
     void scrollLeft();
@@ -98,6 +101,7 @@ private:
     int m_pressed = -1;
     int m_hover = -1;
     int m_scrollOffset = 0;
+    bool m_relayoutRequested = false;
     QPoint m_wheelAngle;
     QToolButton* m_leftButton = nullptr;
     QToolButton* m_rightButton = nullptr;

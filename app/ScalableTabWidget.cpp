@@ -3,6 +3,7 @@
 #include "app/ScalableTabBar.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QStackedWidget>
 #include <QStyleOptionTabWidgetFrame>
@@ -32,7 +33,7 @@ int ScalableTabWidget::addTab(QWidget* page, const QString& caption)
     m_stack->addWidget(page);
     const int index = m_bar->addTab(caption);
     if (isVisible())
-        layoutChildren(); // the bar's height appears with its first tab
+        requestLayout(); // once for a run of tabs added while shown
     return index;
 }
 
@@ -104,7 +105,7 @@ void ScalableTabWidget::initStyleOption(QStyleOptionTabWidgetFrame* option) cons
     option->initFrom(this);
     option->lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
     option->shape = QTabBar::RoundedNorth;
-    option->tabBarSize = m_bar->count() > 0 ? QSize(m_bar->preferredWidth(width()), m_bar->sizeHint().height())
+    option->tabBarSize = m_bar->count() > 0 ? QSize(m_bar->preferredWidth(width()), m_bar->tabHeight())
                                             : QSize(0, m_stack->frameWidth());
     option->leftCornerWidgetSize = QSize(0, 0);
     option->rightCornerWidgetSize = QSize(0, 0);
@@ -114,8 +115,25 @@ void ScalableTabWidget::initStyleOption(QStyleOptionTabWidgetFrame* option) cons
     option->selectedTabRect = selected;
 }
 
+void ScalableTabWidget::requestLayout()
+{
+    if (!m_layoutRequested) {
+        m_layoutRequested = true;
+        QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+    }
+}
+
+bool ScalableTabWidget::event(QEvent* event)
+{
+    // Posted by us for added tabs, or by the bar when its size hint changed.
+    if (event->type() == QEvent::LayoutRequest)
+        layoutChildren();
+    return QWidget::event(event);
+}
+
 void ScalableTabWidget::layoutChildren()
 {
+    m_layoutRequested = false;
     QStyleOptionTabWidgetFrame option;
     initStyleOption(&option);
     m_bar->setGeometry(style()->subElementRect(QStyle::SE_TabWidgetTabBar, &option, this));

@@ -39,6 +39,7 @@ signals:
     void currentChanged(int index);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -48,8 +49,10 @@ protected:
 private:
     void initStyleOption(QStyleOptionTabWidgetFrame* option) const;
     void layoutChildren();
+    void requestLayout();
     void showPage(int index);
 
     ScalableTabBar* m_bar = nullptr;
     QStackedWidget* m_stack = nullptr;
+    bool m_layoutRequested = false;
 };

@@ -1,6 +1,8 @@
 // Start-up on a big data directory: from constructing the main window to the
-// first card displayed, beside the raw cost of reading and parsing the same
-// files with pugixml in the same run. Peak memory is reported too.
+// first paint of the first card's text, beside the raw cost of reading and
+// parsing the same files with pugixml in the same run. The memory start-up
+// takes beyond what it takes for a directory of one small flipchart is
+// reported beside the directory's size.
 
 #include "app/OrvaMain.h"
 #include "bench/BenchData.h"
@@ -12,11 +14,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <map>
 #include <pugixml.hpp>
-#include <sys/resource.h>
 
 namespace {
 
@@ -53,11 +56,120 @@ qint64 totalBytes()
     return bytes;
 }
 
-void reportPeakMemory(benchmark::State& state)
+// Resident memory from /proc: "VmRSS" now, "VmHWM" the peak since the last
+// resetPeakMemory().
+qint64 memoryKiB(const char* field)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MiB"] = double(usage.ru_maxrss) / 1024.0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// Waits for the first paint of a card's text after the window was shown.
+class FirstCardPaint : public QObject {
+public:
+    FirstCardPaint() { qApp->installEventFilter(this); }
+    ~FirstCardPaint() override { qApp->removeEventFilter(this); }
+
+    bool wait()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_painted && timer.elapsed() < 60000)
+            QCoreApplication::processEvents();
+        return m_painted;
+    }
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && object->parent()
+            && object->parent()->objectName() == QLatin1String("redtCard"))
+            m_painted = true;
+        return false;
+    }
+
+private:
+    bool m_painted = false;
+};
+
+// Starts the program on the directory of program and waits for the first
+// card's paint; the window is returned so that closing it is not counted.
+std::unique_ptr<TFrmOrvaMain> startUp(ScriptedDialogs& dialogs, const QString& program, bool& painted)
+{
+    FirstCardPaint firstPaint;
+    auto window = std::make_unique<TFrmOrvaMain>(dialogs, program);
+    window->show(); // the first show opens every flipchart and shows the first card
+    painted = firstPaint.wait();
+    return window;
+}
+
+// Memory of a start-up beyond the memory before it, in KiB, at its peak and
+// once the first card is shown, measured in a fresh process: in this one,
+// memory freed by earlier runs is reused.
+struct StartUpMemory {
+    qint64 peakKiB = 0;
+    qint64 shownKiB = 0;
+};
+
+StartUpMemory startUpMemory(const QString& program)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--startup-memory"), program});
+    child.waitForFinished(120000);
+    const QList<QByteArray> numbers = child.readAllStandardOutput().trimmed().split(' ');
+    if (numbers.size() != 2)
+        return {};
+    return {numbers[0].toLongLong(), numbers[1].toLongLong()};
+}
+
+// What the child process runs for startUpMemoryKiB.
+int measureStartUpMemory(const QString& program)
+{
+    ScriptedDialogs dialogs;
+    resetPeakMemory();
+    const qint64 before = memoryKiB("VmRSS:");
+    bool painted = false;
+    auto window = startUp(dialogs, program, painted);
+    const qint64 peak = memoryKiB("VmHWM:");
+    std::printf("%lld %lld\n", static_cast<long long>(peak - before),
+                static_cast<long long>(memoryKiB("VmRSS:") - before));
+    return painted ? 0 : 1;
+}
+
+// The same for a directory of one small flipchart: what the program takes
+// whatever the data.
+StartUpMemory emptyStartUpMemory()
+{
+    static const StartUpMemory memory = [] {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Small.xml"));
+        FlipchartWriter::save(path, BenchData::flipchart(path, QStringLiteral("Small"), 3),
+                              QStringLiteral("OrvaVuzode"));
+        return startUpMemory(dir.filePath(QStringLiteral("OrvaVuzode")));
+    }();
+    return memory;
+}
+
+void reportMemory(benchmark::State& state, const QString& program, qint64 dataBytes)
+{
+    const StartUpMemory empty = emptyStartUpMemory();
+    const StartUpMemory full = startUpMemory(program);
+    const double dataKiB = double(dataBytes) / 1024.0;
+    state.counters["data_MiB"] = dataKiB / 1024.0;
+    state.counters["peak_over_empty_MiB"] = double(full.peakKiB - empty.peakKiB) / 1024.0;
+    state.counters["peak_to_data"] = double(full.peakKiB - empty.peakKiB) / dataKiB;
+    state.counters["shown_to_data"] = double(full.shownKiB - empty.shownKiB) / dataKiB;
 }
 
 void BM_ReadAndParseBaseline(benchmark::State& state)
@@ -72,7 +184,6 @@ void BM_ReadAndParseBaseline(benchmark::State& state)
         }
     }
     state.SetBytesProcessed(state.iterations() * totalBytes());
-    reportPeakMemory(state);
 }
 
 void BM_StartUpToFirstCard(benchmark::State& state)
@@ -80,17 +191,16 @@ void BM_StartUpToFirstCard(benchmark::State& state)
     const QString program = dataDirectory().dir.filePath(QStringLiteral("OrvaVuzode"));
     for (auto _ : state) {
         ScriptedDialogs dialogs;
-        auto window = std::make_unique<TFrmOrvaMain>(dialogs, program);
-        window->show(); // the first show opens every flipchart and shows the first card
-        benchmark::DoNotOptimize(window->pgMain());
+        bool painted = false;
+        auto window = startUp(dialogs, program, painted);
         state.PauseTiming();
-        if (window->programEnded())
-            state.SkipWithError("no flipchart loaded");
+        if (window->programEnded() || !painted)
+            state.SkipWithError("no card was shown");
         window.reset(); // closing the program is not part of starting it
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * totalBytes());
-    reportPeakMemory(state);
+    reportMemory(state, program, totalBytes());
 }
 
 // Data directories of n flipcharts of 5 cards each, made once per n.
@@ -131,7 +241,7 @@ void BM_StartUpScaling(benchmark::State& state)
 {
     const QStringList& files = smallFlipcharts(int(state.range(0)));
     const QString program = QFileInfo(files.first()).dir().filePath(QStringLiteral("OrvaVuzode"));
-    double startUp = 0;
+    double startUpSeconds = 0;
     double parse = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -140,15 +250,16 @@ void BM_StartUpScaling(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         ScriptedDialogs dialogs;
-        auto window = std::make_unique<TFrmOrvaMain>(dialogs, program);
-        window->show();
-        benchmark::DoNotOptimize(window->pgMain());
-        startUp += timer.nsecsElapsed() / 1e9;
+        bool painted = false;
+        auto window = startUp(dialogs, program, painted);
+        startUpSeconds += timer.nsecsElapsed() / 1e9;
         state.PauseTiming();
+        if (!painted)
+            state.SkipWithError("no card was shown");
         window.reset();
         state.ResumeTiming();
     }
-    state.counters["ratio_to_parse"] = startUp / parse;
+    state.counters["ratio_to_parse"] = startUpSeconds / parse;
 }
 
 } // namespace
@@ -159,8 +270,11 @@ BENCHMARK(BM_StartUpScaling)->Unit(benchmark::kMillisecond)->Arg(250)->Arg(500)-
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--startup-memory") == 0)
+        return measureStartUpMemory(QString::fromLocal8Bit(argv[2]));
     dataDirectory();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

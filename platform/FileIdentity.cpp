@@ -1,6 +1,7 @@
 #include "platform/FileIdentity.h"
 
-#include <QCryptographicHash>
+#include <QHashFunctions>
+
 #include <QFile>
 
 #include <climits>
@@ -100,7 +101,15 @@ bool FileIdentity::sameContentAs(const FileIdentity& now) const
 
 QByteArray FileIdentity::hash(const QByteArray& bytes)
 {
-    // BLAKE2b reads about half a gigabyte a second here, several times faster
-    // than Qt's SHA-256, and is as hard to forge.
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256);
+    // The hash only tells whether a file changed between our read and our
+    // write, beside its size, time and inode, and is compared only within one
+    // run: Qt's seeded hash (AES instructions where the processor has them)
+    // twice with different seeds gives 128 bits at several gigabytes a
+    // second, where a cryptographic hash cost a fifth of opening a
+    // directory. Someone able to forge a collision could only hide a change
+    // of their own from our save; the seeds are random per run besides.
+    static const size_t first = QHashSeed::globalSeed() | 1;
+    static const size_t second = (first * 0x9E3779B97F4A7C15ull) | 1;
+    const size_t parts[2] = {qHash(QByteArrayView(bytes), first), qHash(QByteArrayView(bytes), second)};
+    return QByteArray(reinterpret_cast<const char*>(parts), sizeof parts);
 }

@@ -34,7 +34,8 @@ public:
     quint64 inode() const { return m_inode; }
     qint64 size() const { return m_size; }
     qint64 modifiedNanoseconds() const { return m_modifiedNs; }
-    // BLAKE2b-256 of the bytes read; empty when the identity was taken without reading.
+    // A 128-bit hash of the bytes read (comparable within one run only);
+    // empty when the identity was taken without reading.
     QByteArray contentHash() const { return m_contentHash; }
 
     // Whether now is the same kind of path as this: both plain paths (or both
