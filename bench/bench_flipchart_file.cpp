@@ -1,7 +1,8 @@
 // Reading and writing one flipchart file, each beside the raw cost of the same
 // bytes in the same run: reading the file, and pugixml parsing it. Reads
 // also report their peak memory as a multiple of the file's size
-// ("peak_x_file"), counted by allocation.
+// ("peak_x_file"), counted by allocation; a save is set beside pugixml
+// serialising and writing the same document.
 
 #include "bench/BenchData.h"
 #include "flipchart/FlipchartWriter.h"
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +110,46 @@ void BM_WriteFlipchart(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * QFile(fixture.path).size());
 }
 
+// The baseline of a save: pugixml serialising the same document and writing
+// it to a file, flushed to the disk as our save flushes it before its rename.
+void BM_PugixmlWrite(benchmark::State& state)
+{
+    const Fixture fixture(int(state.range(0)));
+    pugi::xml_document document;
+    document.load_file(fixture.path.toLocal8Bit().constData());
+    const QString copy = fixture.dir.filePath(QStringLiteral("copy.xml"));
+    for (auto _ : state) {
+        document.save_file(copy.toLocal8Bit().constData(), "", pugi::format_raw);
+        QFile written(copy);
+        written.open(QIODevice::ReadWrite);
+        ::fsync(written.handle());
+    }
+    state.SetBytesProcessed(state.iterations() * QFile(copy).size());
+}
+
+// The same written as safely as our save writes: to a temporary file that is
+// flushed and renamed over the old one, then the directory flushed.
+void BM_PugixmlWriteReplacing(benchmark::State& state)
+{
+    const Fixture fixture(int(state.range(0)));
+    pugi::xml_document document;
+    document.load_file(fixture.path.toLocal8Bit().constData());
+    const QByteArray temporary = fixture.dir.filePath(QStringLiteral("copy.tmp")).toLocal8Bit();
+    const QByteArray target = fixture.dir.filePath(QStringLiteral("copy.xml")).toLocal8Bit();
+    for (auto _ : state) {
+        document.save_file(temporary.constData(), "", pugi::format_raw);
+        QFile written(QString::fromLocal8Bit(temporary));
+        written.open(QIODevice::ReadWrite);
+        ::fsync(written.handle());
+        written.close();
+        std::rename(temporary.constData(), target.constData());
+        QFile directory(fixture.dir.path());
+        directory.open(QIODevice::ReadOnly);
+        ::fsync(directory.handle());
+    }
+    state.SetBytesProcessed(state.iterations() * QFile(QString::fromLocal8Bit(target)).size());
+}
+
 } // namespace
 
 BENCHMARK(BM_RawRead)->Arg(50)->Arg(5000)->Unit(benchmark::kMicrosecond);
@@ -115,5 +158,7 @@ BENCHMARK(BM_ContentHash)->Arg(50)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadFlipchart)->Arg(50)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadOneLargeCard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteFlipchart)->Arg(50)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PugixmlWrite)->Arg(50)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PugixmlWriteReplacing)->Arg(50)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

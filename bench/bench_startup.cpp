@@ -260,6 +260,10 @@ void BM_StartUpScaling(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["ratio_to_parse"] = startUpSeconds / parse;
+    qint64 bytes = 0;
+    for (const QString& path : files)
+        bytes += QFile(path).size();
+    reportMemory(state, program, bytes);
 }
 
 } // namespace
