@@ -43,6 +43,8 @@ private slots:
     void digestAndKey_data();
     void digestAndKey();
     void rtfCommands();
+    void mergeWritesBothSidesAndReportsConflicts_data();
+    void mergeWritesBothSidesAndReportsConflicts();
 };
 
 void tst_OrvaTool::samplesAreValid()
@@ -182,6 +184,57 @@ void tst_OrvaTool::rtfCommands()
     QCOMPARE(run({QStringLiteral("rtf2rtf"), again}).out, rtf.out);
 
     QCOMPARE(run({QStringLiteral("rtf2txt"), dir.filePath(QStringLiteral("missing.rtf"))}).exitCode, 2);
+}
+
+void tst_OrvaTool::mergeWritesBothSidesAndReportsConflicts_data()
+{
+    QTest::addColumn<QString>("theirsText"); // of card 2; card 1 is theirs to change
+    QTest::addColumn<QString>("oursText");   // of card 2; card 3 is ours to change
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("cardTexts");
+
+    QTest::newRow("changes apart") << "Two" << "Two" << 0 << QStringList{"One theirs", "Two", "Three ours"};
+    QTest::newRow("one card changed on both sides")
+        << "Two theirs" << "Two ours" << 1 << QStringList{"One theirs", "Two ours", "Two theirs", "Three ours"};
+}
+
+void tst_OrvaTool::mergeWritesBothSidesAndReportsConflicts()
+{
+    QFETCH(QString, theirsText);
+    QFETCH(QString, oursText);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, cardTexts);
+
+    QTemporaryDir dir;
+    auto write = [&](const QString& name, const QStringList& texts) {
+        FlipchartData data;
+        data.Title = QStringLiteral("Chart");
+        for (const QString& text : texts) {
+            TCard& card = data.Cards.emplace_back();
+            card.Title = QStringLiteral("Card ") + text.section(u' ', 0, 0);
+            card.Content = QStringLiteral("{\\rtf1 %1\\par}").arg(text);
+        }
+        FlipchartWriter::save(dir.filePath(name), data, QStringLiteral("OrvaVuzode"));
+        return dir.filePath(name);
+    };
+    const QString base = write(QStringLiteral("base.xml"), {"One", "Two", "Three"});
+    const QString theirs = write(QStringLiteral("theirs.xml"), {"One theirs", theirsText, "Three"});
+    const QString ours = write(QStringLiteral("ours.xml"), {"One", oursText, "Three ours"});
+    const QString out = dir.filePath(QStringLiteral("out.xml"));
+
+    const Result result = run({QStringLiteral("merge"), base, theirs, ours, out});
+    QCOMPARE(result.exitCode, exitCode);
+    QStringList texts;
+    for (const TCard& card : FlipchartData::readFile(out).Cards)
+        texts << card.Content.section(u' ', 1).section(QStringLiteral("\\par"), 0, 0);
+    QCOMPARE(texts, cardTexts);
+    if (exitCode == 1) {
+        QVERIFY2(result.out.contains(QStringLiteral("Card \"Card Two\" changed on both sides")), qPrintable(result.out));
+        QVERIFY2(result.out.contains(QStringLiteral("text:  Two ours")), qPrintable(result.out));
+        QVERIFY2(result.out.contains(QStringLiteral("text:  Two theirs")), qPrintable(result.out));
+    } else {
+        QCOMPARE(result.out, QString());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_OrvaTool)
