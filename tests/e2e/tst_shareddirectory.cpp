@@ -1,0 +1,186 @@
+// Two running programs on one data directory, as two machines on a share:
+// each with its own single-instance lock, both editing the same flipchart.
+// Whatever order they save in, the file ends up with both sets of changes,
+// or the user chose what to drop; the one not editing shows the other's
+// save by itself.
+
+#include "../support/TestFiles.h"
+#include "richtext/RichText.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    bool finished = false;
+    int exitCode = -1;
+    QString output;
+};
+
+FlipchartData chart()
+{
+    FlipchartData data;
+    data.Title = QStringLiteral("Chart");
+    for (int i = 1; i <= 3; ++i) {
+        TCard& card = data.Cards.emplace_back();
+        card.Title = QStringLiteral("Chart %1").arg(i);
+        card.Content = QStringLiteral("{\\rtf1 Text of Chart %1\\par}").arg(i);
+    }
+    return data;
+}
+
+// The steps that take a program into edit mode with TEXT typed into card N.
+QString editing(int card, const QString& text)
+{
+    return QStringLiteral("menu mnuEditMode\npassword\nselect %1\ntype %2\n").arg(card).arg(text);
+}
+
+} // namespace
+
+class tst_SharedDirectory : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void twoProgramsSavingInTurnLoseNothing_data();
+    void twoProgramsSavingInTurnLoseNothing();
+    void aProgramNotEditingShowsTheOtherOnesSave();
+
+private:
+    // Runs both scripts at once, each program with a lock of its own.
+    std::pair<Run, Run> runBoth(const QString& first, const QString& second);
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    QStringList cardContents() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_sync;
+};
+
+void tst_SharedDirectory::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_sync = std::make_unique<QTemporaryDir>();
+    QVERIFY(QFile::copy(QStringLiteral(ORVA_DRIVER), path(QStringLiteral("OrvaVuzode"))));
+    FlipchartData data = chart();
+    data.Key = FlipchartKey::compute(path(QStringLiteral("Chart.xml")), data.Title);
+    FlipchartWriter::save(path(QStringLiteral("Chart.xml")), data, QStringLiteral("OrvaVuzode"));
+}
+
+std::pair<Run, Run> tst_SharedDirectory::runBoth(const QString& first, const QString& second)
+{
+    QTemporaryDir runtime[2];
+    std::unique_ptr<QProcess> processes[2];
+    const QString scripts[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        const QString scriptFile = runtime[i].filePath(QStringLiteral("script.txt"));
+        TestFiles::write(scriptFile, scripts[i].toUtf8());
+        processes[i] = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime[i].path());
+        environment.insert(QStringLiteral("ORVA_E2E_SYNC"), m_sync->path());
+        processes[i]->setProcessEnvironment(environment);
+        processes[i]->setProcessChannelMode(QProcess::MergedChannels);
+        processes[i]->start(path(QStringLiteral("OrvaVuzode")), {scriptFile});
+    }
+    Run runs[2];
+    for (int i = 0; i < 2; ++i) {
+        runs[i].finished = processes[i]->waitForFinished(90000) && processes[i]->exitStatus() == QProcess::NormalExit;
+        if (!runs[i].finished)
+            processes[i]->kill();
+        processes[i]->waitForFinished();
+        runs[i].exitCode = processes[i]->exitCode();
+        runs[i].output = QString::fromUtf8(processes[i]->readAll());
+    }
+    return {runs[0], runs[1]};
+}
+
+QStringList tst_SharedDirectory::cardContents() const
+{
+    QStringList contents;
+    for (const TCard& card : FlipchartData::readFile(path(QStringLiteral("Chart.xml"))).Cards)
+        contents << RichText::toPlainText(card.Content).trimmed();
+    return contents;
+}
+
+#define QVERIFY_RAN(run) QVERIFY2((run).finished && (run).exitCode == 0, qPrintable((run).output))
+
+void tst_SharedDirectory::twoProgramsSavingInTurnLoseNothing_data()
+{
+    QTest::addColumn<int>("secondCard");        // the card the second saver edits
+    QTest::addColumn<QString>("secondChoices"); // its answer to the conflict, if any
+    QTest::addColumn<QStringList>("contents");  // of the file in the end
+    QTest::addColumn<bool>("secondSaved");
+
+    QTest::newRow("different cards")
+        << 2 << "" << QStringList{"Text of Chart 1FIRST", "Text of Chart 2", "Text of Chart 3SECOND"} << true;
+    QTest::newRow("one card, keep both")
+        << 0 << "both"
+        << QStringList{"Text of Chart 1SECOND", "Text of Chart 1FIRST", "Text of Chart 2", "Text of Chart 3"}
+        << true;
+    QTest::newRow("one card, keep theirs")
+        << 0 << "theirs" << QStringList{"Text of Chart 1FIRST", "Text of Chart 2", "Text of Chart 3"} << true;
+    // Closing the versions without a choice writes nothing: the second
+    // program stays in edit mode with its text.
+    QTest::newRow("one card, no choice")
+        << 0 << "" << QStringList{"Text of Chart 1FIRST", "Text of Chart 2", "Text of Chart 3"} << false;
+}
+
+void tst_SharedDirectory::twoProgramsSavingInTurnLoseNothing()
+{
+    QFETCH(int, secondCard);
+    QFETCH(QString, secondChoices);
+    QFETCH(QStringList, contents);
+    QFETCH(bool, secondSaved);
+
+    // Both have read the file and typed before the first one saves.
+    const QString first = editing(0, QStringLiteral("FIRST"))
+                          + QStringLiteral("signal first-typed\nawait second-typed\nmenu mnuSaveChanges\n"
+                                           "signal first-saved\ndump\nexit\n");
+    const QString second = editing(secondCard, QStringLiteral("SECOND"))
+                           + QStringLiteral("signal second-typed\nawait first-saved\npause 600\ndump\n")
+                           + (secondChoices.isEmpty() ? QString() : QStringLiteral("versions %1\n").arg(secondChoices))
+                           + QStringLiteral("menu mnuSaveChanges\ndump\nexit\n");
+    const auto [firstRun, secondRun] = runBoth(first, second);
+    QVERIFY_RAN(firstRun);
+    QVERIFY_RAN(secondRun);
+
+    QCOMPARE(cardContents(), contents);
+    // The second program saw the change coming while it edited, and showed it.
+    QVERIFY2(secondRun.output.contains(QStringLiteral("edit=1 cards=Chart 1|Chart 2|Chart 3 caption=Chart (changed on disk)")),
+             qPrintable(secondRun.output));
+    const bool conflict = secondCard == 0;
+    QCOMPARE(secondRun.output.contains(QStringLiteral("VERSIONS Card \"Chart 1\": mine=Chart 1\\n\\nText of Chart 1SECOND "
+                                                      "theirs=Chart 1\\n\\nText of Chart 1FIRST both=1")),
+             conflict);
+    const QString last = secondRun.output.section(QStringLiteral("TAB 0"), -1);
+    QVERIFY2(last.contains(secondSaved ? QStringLiteral("modified=0 edit=0") : QStringLiteral("modified=1 edit=1")),
+             qPrintable(secondRun.output));
+    // What is shown is what was written, the caption without its mark.
+    if (secondSaved)
+        QVERIFY2(last.contains(QStringLiteral("caption=Chart\n")), qPrintable(last));
+}
+
+void tst_SharedDirectory::aProgramNotEditingShowsTheOtherOnesSave()
+{
+    const QString first = QStringLiteral("await second-ready\n") + editing(1, QStringLiteral("FIRST"))
+                          + QStringLiteral("menu mnuSaveChanges\nsignal first-saved\nexit\n");
+    // The second program shows card 2 docked and card 3 in its window.
+    const QString second = QStringLiteral("float 2\nselect 1\nsignal second-ready\nawait first-saved\npause 800\n"
+                                          "dump\ntypefloat X\nexit\n");
+    const auto [firstRun, secondRun] = runBoth(first, second);
+    QVERIFY_RAN(firstRun);
+    QVERIFY_RAN(secondRun);
+    QVERIFY2(secondRun.output.contains(QRegularExpression(
+                 QStringLiteral("DOCKED readonly=1 text=Text of Chart 2FIRST"))),
+             qPrintable(secondRun.output));
+    // The floating window of a card still there stays open.
+    QVERIFY2(!secondRun.output.contains(QStringLiteral("NO WINDOW")), qPrintable(secondRun.output));
+}
+
+QTEST_GUILESS_MAIN(tst_SharedDirectory)
+#include "tst_shareddirectory.moc"
