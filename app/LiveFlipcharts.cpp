@@ -3,6 +3,7 @@
 #include "app/DirUtils.h"
 #include "app/OrvaMain.h"
 #include "cardview/FloatingCard.h"
+#include "flipchart/EditNote.h"
 #include "flipchartview/ModuleFrame.h"
 #include "platform/OrvaDialogs.h"
 
@@ -42,6 +43,64 @@ LiveFlipcharts::LiveFlipcharts(TFrmOrvaMain& window, OrvaDialogs& dialogs, int p
     connect(&m_settle, &QTimer::timeout, this, &LiveFlipcharts::refresh);
     connect(&m_poll, &QTimer::timeout, this, &LiveFlipcharts::refresh);
     m_poll.start(pollMilliseconds);
+}
+
+LiveFlipcharts::~LiveFlipcharts()
+{
+    for (auto it = m_notes.cbegin(); it != m_notes.cend(); ++it)
+        EditNote::removeOursFor(it.key());
+}
+
+bool LiveFlipcharts::confirmEditing(const TframModule& module)
+{
+    const std::optional<EditNote> note = EditNote::readFor(module.FileName);
+    if (!note || note->isOurs() || !note->isFresh())
+        return true;
+    return m_dialogs.message(MessageKind::Warning,
+                             note->warning()
+                                 + QStringLiteral(".\n\nEdit it here as well? Whatever both of you save is put "
+                                                  "together card by card, and you choose where you both "
+                                                  "changed the same card."),
+                             MessageButtons::OkCancel)
+           == MessageAnswer::Ok;
+}
+
+void LiveFlipcharts::syncEditNotes()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QSet<QString> editing;
+    for (int i = 0; i < m_window.pgMain()->count(); ++i)
+        if (TframModule* module = m_window.moduleAt(i); module->EditMode)
+            editing.insert(module->FileName);
+    for (auto it = m_notes.begin(); it != m_notes.end();) {
+        if (editing.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        EditNote::removeOursFor(it.key());
+        it = m_notes.erase(it);
+    }
+    for (const QString& path : editing) {
+        const auto written = m_notes.constFind(path);
+        if (written != m_notes.cend() && written->secsTo(now) < EditNote::RefreshSeconds)
+            continue;
+        // Another program's note that still stands is left alone (it was
+        // there first, and says so to the next one); ours follows once it
+        // is gone. A note is a courtesy: a share that takes none
+        // (read-only, full) stops no one from editing.
+        EditNote note = EditNote::ours();
+        if (const std::optional<EditNote> standing = EditNote::readFor(path)) {
+            if (!standing->isOurs() && standing->isFresh())
+                continue;
+            if (standing->isOurs())
+                note.since = standing->since;
+        }
+        try {
+            note.writeFor(path);
+        } catch (const std::exception&) {
+        }
+        m_notes.insert(path, now);
+    }
 }
 
 QString LiveFlipcharts::changedOnDiskNote()
@@ -92,6 +151,7 @@ void LiveFlipcharts::refresh()
     for (const QPointer<TframModule>& module : std::exchange(m_withdrawn, {}))
         if (module)
             m_window.RemoveFlipchartTab(m_window.tabIndexOf(module));
+    syncEditNotes();
 
     const QDir directory(m_directory);
     QSet<QString> listed;

@@ -3,6 +3,7 @@
 #include "platform/FileIdentity.h"
 
 #include <QFileSystemWatcher>
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -27,9 +28,18 @@ class LiveFlipcharts : public QObject {
 public:
     LiveFlipcharts(TFrmOrvaMain& window, OrvaDialogs& dialogs, int pollMilliseconds = 3000);
 
+    ~LiveFlipcharts() override;
+
     // One look at the directory and every tab's file, as a notification or
     // the poll starts it.
     void refresh();
+
+    // Before edit mode: when another program's note says the flipchart is
+    // being edited there, the user is told and may go on. False: not now.
+    bool confirmEditing(const TframModule& module);
+    // Keeps an edit note beside every flipchart in edit mode here (written
+    // anew every EditNote::RefreshSeconds) and none beside the others.
+    void syncEditNotes();
 
     static QString changedOnDiskNote();
 
@@ -47,6 +57,8 @@ private:
     // Files that were no valid flipchart when last looked at, as they were
     // then: not read again until they change.
     QHash<QString, FileIdentity> m_rejected;
+    // The edit notes written by this program, and when.
+    QHash<QString, QDateTime> m_notes;
     // Flipcharts whose user chose the file on disk, which is gone: they
     // leave at the next look.
     QList<QPointer<TframModule>> m_withdrawn;

@@ -482,10 +482,13 @@ void TFrmOrvaMain::FinishAllCardEdits()
 void TFrmOrvaMain::mnuEditModeClick()
 {
     TframModule* module = CurrentModule();
-    if (!module || !m_enterPassword || !ShowEnterPasswordDialog(*m_enterPassword, *module, m_dialogs))
+    if (!module || !m_enterPassword || (m_live && !m_live->confirmEditing(*module))
+        || !ShowEnterPasswordDialog(*m_enterPassword, *module, m_dialogs))
         return;
     module->EditMode = true;
     ApplyEditMode();
+    if (m_live)
+        m_live->syncEditNotes();
 }
 
 void TFrmOrvaMain::mnuSaveChangesClick()

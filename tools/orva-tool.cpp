@@ -1,6 +1,7 @@
 // orva-tool: checks a data directory and computes digests and keys, on the
 // same code the program reads and writes flipcharts with.
 
+#include "flipchart/EditNote.h"
 #include "flipchart/FlipchartData.h"
 #include "flipchart/FlipchartKey.h"
 #include "flipchart/FlipchartMerge.h"
@@ -25,7 +26,8 @@ int usage(QTextStream& err)
 {
     err << "Usage:\n"
            "  orva-tool check [DIR]            tell for every *.xml file whether it is a valid\n"
-           "                                   flipchart, and why not (default DIR: .)\n"
+           "                                   flipchart, and why not (default DIR: .); list\n"
+           "                                   edit notes, and which are stale\n"
            "  orva-tool digest TEXT            print the password digest of TEXT\n"
            "  orva-tool key FILE-NAME TITLE    print the key of a flipchart file and title\n"
            "  orva-tool rtf2txt FILE           print the plain text of an RTF file\n"
@@ -91,6 +93,18 @@ int check(const QString& directory, QTextStream& out, QTextStream& err)
         }
         out.flush();
     });
+    // Edit notes: who edits what, and the notes a crashed program left.
+    const QDir notes(directory, QStringLiteral(".*.editing"), QDir::Name, QDir::Files | QDir::Hidden);
+    for (const QString& name : notes.entryList()) {
+        const std::optional<EditNote> note = EditNote::readNote(notes.filePath(name));
+        if (!note)
+            out << name << ": not an edit note this program can read\n";
+        else if (note->isFresh())
+            out << name << ": " << note->warning() << "\n";
+        else
+            out << name << ": stale edit note (" << note->warning()
+                << "; that program ended without removing it, so the note may be deleted)\n";
+    }
     if (count == 0) {
         out << "No *.xml files in " << QDir(directory).absolutePath() << "\n";
         return 1;

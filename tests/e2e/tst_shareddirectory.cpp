@@ -49,10 +49,13 @@ private slots:
     void twoProgramsSavingInTurnLoseNothing_data();
     void twoProgramsSavingInTurnLoseNothing();
     void aProgramNotEditingShowsTheOtherOnesSave();
+    void anEditNoteWarnsAndGoesWithItsProgram();
 
 private:
     // Runs both scripts at once, each program with a lock of its own.
     std::pair<Run, Run> runBoth(const QString& first, const QString& second);
+    std::unique_ptr<QProcess> start(const QString& script, const QTemporaryDir& runtime);
+    static Run finish(QProcess& process);
     QString path(const QString& name) const { return m_dir->filePath(name); }
     QStringList cardContents() const;
 
@@ -70,33 +73,40 @@ void tst_SharedDirectory::init()
     FlipchartWriter::save(path(QStringLiteral("Chart.xml")), data, QStringLiteral("OrvaVuzode"));
 }
 
+std::unique_ptr<QProcess> tst_SharedDirectory::start(const QString& script, const QTemporaryDir& runtime)
+{
+    const QString scriptFile = runtime.filePath(QStringLiteral("script.txt"));
+    TestFiles::write(scriptFile, script.toUtf8());
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.insert(QStringLiteral("ORVA_E2E_SYNC"), m_sync->path());
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(path(QStringLiteral("OrvaVuzode")), {scriptFile});
+    return process;
+}
+
+Run tst_SharedDirectory::finish(QProcess& process)
+{
+    Run run;
+    run.finished = process.waitForFinished(90000) && process.exitStatus() == QProcess::NormalExit;
+    if (!run.finished)
+        process.kill();
+    process.waitForFinished();
+    run.exitCode = process.exitCode();
+    run.output = QString::fromUtf8(process.readAll());
+    return run;
+}
+
 std::pair<Run, Run> tst_SharedDirectory::runBoth(const QString& first, const QString& second)
 {
     QTemporaryDir runtime[2];
-    std::unique_ptr<QProcess> processes[2];
-    const QString scripts[2] = {first, second};
-    for (int i = 0; i < 2; ++i) {
-        const QString scriptFile = runtime[i].filePath(QStringLiteral("script.txt"));
-        TestFiles::write(scriptFile, scripts[i].toUtf8());
-        processes[i] = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime[i].path());
-        environment.insert(QStringLiteral("ORVA_E2E_SYNC"), m_sync->path());
-        processes[i]->setProcessEnvironment(environment);
-        processes[i]->setProcessChannelMode(QProcess::MergedChannels);
-        processes[i]->start(path(QStringLiteral("OrvaVuzode")), {scriptFile});
-    }
-    Run runs[2];
-    for (int i = 0; i < 2; ++i) {
-        runs[i].finished = processes[i]->waitForFinished(90000) && processes[i]->exitStatus() == QProcess::NormalExit;
-        if (!runs[i].finished)
-            processes[i]->kill();
-        processes[i]->waitForFinished();
-        runs[i].exitCode = processes[i]->exitCode();
-        runs[i].output = QString::fromUtf8(processes[i]->readAll());
-    }
-    return {runs[0], runs[1]};
+    const auto firstProcess = start(first, runtime[0]);
+    const auto secondProcess = start(second, runtime[1]);
+    Run firstRun = finish(*firstProcess);
+    return {firstRun, finish(*secondProcess)};
 }
 
 QStringList tst_SharedDirectory::cardContents() const
@@ -141,7 +151,8 @@ void tst_SharedDirectory::twoProgramsSavingInTurnLoseNothing()
     const QString first = editing(0, QStringLiteral("FIRST"))
                           + QStringLiteral("signal first-typed\nawait second-typed\nmenu mnuSaveChanges\n"
                                            "signal first-saved\ndump\nexit\n");
-    const QString second = editing(secondCard, QStringLiteral("SECOND"))
+    // The second one is told that the first one edits, and goes on.
+    const QString second = QStringLiteral("await first-typed\nanswer Ok\n") + editing(secondCard, QStringLiteral("SECOND"))
                            + QStringLiteral("signal second-typed\nawait first-saved\npause 600\ndump\n")
                            + (secondChoices.isEmpty() ? QString() : QStringLiteral("versions %1\n").arg(secondChoices))
                            + QStringLiteral("menu mnuSaveChanges\ndump\nexit\n");
@@ -150,6 +161,7 @@ void tst_SharedDirectory::twoProgramsSavingInTurnLoseNothing()
     QVERIFY_RAN(secondRun);
 
     QCOMPARE(cardContents(), contents);
+    QVERIFY2(secondRun.output.contains(QStringLiteral("MESSAGE Warning: Being edited by ")), qPrintable(secondRun.output));
     // The second program saw the change coming while it edited, and showed it.
     QVERIFY2(secondRun.output.contains(QStringLiteral("edit=1 cards=Chart 1|Chart 2|Chart 3 caption=Chart (changed on disk)")),
              qPrintable(secondRun.output));
@@ -180,6 +192,44 @@ void tst_SharedDirectory::aProgramNotEditingShowsTheOtherOnesSave()
              qPrintable(secondRun.output));
     // The floating window of a card still there stays open.
     QVERIFY2(!secondRun.output.contains(QStringLiteral("NO WINDOW")), qPrintable(secondRun.output));
+}
+
+void tst_SharedDirectory::anEditNoteWarnsAndGoesWithItsProgram()
+{
+    const QString note = path(QStringLiteral(".Chart.xml.editing"));
+    QTemporaryDir firstRuntime;
+    const auto first = start(QStringLiteral("menu mnuEditMode\npassword\nsignal editing\nawait never\n"), firstRuntime);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_sync->filePath(QStringLiteral("editing"))), 60000);
+    QVERIFY(QFile::exists(note));
+    QVERIFY(TestFiles::read(note).contains("pid=" + QByteArray::number(first->processId())));
+
+    // Another program is told, and may stay out (Cancel) or go on (Ok).
+    QTemporaryDir secondRuntime;
+    const QString tryEditing = QStringLiteral("answer %1\nmenu mnuEditMode\npassword\ndump\nexit\n");
+    auto second = start(tryEditing.arg(QStringLiteral("Cancel")), secondRuntime);
+    Run run = finish(*second);
+    QVERIFY_RAN(run);
+    QVERIFY2(run.output.contains(QRegularExpression(QStringLiteral(
+                 "MESSAGE Warning: Being edited by \\S+ on \\S+ since \\d\\d:\\d\\d\\.\\\\n.* -> Cancel"))),
+             qPrintable(run.output));
+    QVERIFY2(run.output.contains(QStringLiteral("edit=0")), qPrintable(run.output));
+    second = start(tryEditing.arg(QStringLiteral("Ok")), secondRuntime);
+    run = finish(*second);
+    QVERIFY2(run.output.contains(QStringLiteral("edit=1")), qPrintable(run.output));
+    // The first note stays: it was there first, and its program still edits.
+    QVERIFY(TestFiles::read(note).contains("pid=" + QByteArray::number(first->processId())));
+
+    // The first program dies in edit mode: its note stands for nothing now.
+    first->kill();
+    first->waitForFinished();
+    QVERIFY(QFile::exists(note));
+    second = start(tryEditing.arg(QStringLiteral("Cancel")), secondRuntime);
+    run = finish(*second);
+    QVERIFY_RAN(run);
+    QVERIFY2(!run.output.contains(QStringLiteral("Being edited")), qPrintable(run.output));
+    QVERIFY2(run.output.contains(QStringLiteral("edit=1")), qPrintable(run.output));
+    // The second program took the note over, and removed it as it ended.
+    QVERIFY(!QFile::exists(note));
 }
 
 QTEST_GUILESS_MAIN(tst_SharedDirectory)

@@ -5,7 +5,10 @@
 #include "flipchart/FlipchartWriter.h"
 #include "tests/support/TestFiles.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QSysInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -43,6 +46,8 @@ private slots:
     void digestAndKey_data();
     void digestAndKey();
     void rtfCommands();
+    void checkReportsStaleEditNotes_data();
+    void checkReportsStaleEditNotes();
     void mergeWritesBothSidesAndReportsConflicts_data();
     void mergeWritesBothSidesAndReportsConflicts();
 };
@@ -184,6 +189,46 @@ void tst_OrvaTool::rtfCommands()
     QCOMPARE(run({QStringLiteral("rtf2rtf"), again}).out, rtf.out);
 
     QCOMPARE(run({QStringLiteral("rtf2txt"), dir.filePath(QStringLiteral("missing.rtf"))}).exitCode, 2);
+}
+
+void tst_OrvaTool::checkReportsStaleEditNotes_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<qint64>("pid");
+    QTest::addColumn<int>("minutesAgo"); // since the note was last written
+    QTest::addColumn<QString>("verdict");
+
+    const QString here = QSysInfo::machineHostName();
+    QTest::newRow("another machine, just written") << "elsewhere" << qint64(1) << 0 << "Being edited by ann on elsewhere since ";
+    QTest::newRow("another machine, long silent") << "elsewhere" << qint64(1) << 11 << "stale edit note (Being edited by ann on elsewhere";
+    QTest::newRow("this machine, program running") << here << QCoreApplication::applicationPid() << 0 << "Being edited by ann on ";
+    // A process id far above any this machine hands out.
+    QTest::newRow("this machine, program gone") << here << qint64(0x3fffffff) << 0 << "stale edit note (Being edited by ann on ";
+}
+
+void tst_OrvaTool::checkReportsStaleEditNotes()
+{
+    QFETCH(QString, host);
+    QFETCH(qint64, pid);
+    QFETCH(int, minutesAgo);
+    QFETCH(QString, verdict);
+
+    QTemporaryDir dir;
+    TestFiles::writeFlipchart(dir.filePath(QStringLiteral("Safety.xml")), QStringLiteral("Fire drill"));
+    const QString notePath = dir.filePath(QStringLiteral(".Safety.xml.editing"));
+    TestFiles::write(notePath, QStringLiteral("user=ann\nhost=%1\npid=%2\nsince=2026-01-02T03:04:05Z\n")
+                                   .arg(host)
+                                   .arg(pid)
+                                   .toUtf8());
+    QFile note(notePath);
+    QVERIFY(note.open(QIODevice::ReadWrite));
+    QVERIFY(note.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutesAgo), QFileDevice::FileModificationTime));
+    note.close();
+
+    const Result result = run({QStringLiteral("check"), dir.path()});
+    QCOMPARE(result.exitCode, 0); // a note makes no flipchart invalid
+    QVERIFY2(result.out.startsWith(QStringLiteral("Safety.xml: valid\n.Safety.xml.editing: ") + verdict),
+             qPrintable(result.out));
 }
 
 void tst_OrvaTool::mergeWritesBothSidesAndReportsConflicts_data()
