@@ -50,6 +50,8 @@ private slots:
     void twoProgramsSavingInTurnLoseNothing();
     void aProgramNotEditingShowsTheOtherOnesSave();
     void anEditNoteWarnsAndGoesWithItsProgram();
+    void aFileGoneOrBrokenAtSaveIsTheUsersChoice_data();
+    void aFileGoneOrBrokenAtSaveIsTheUsersChoice();
 
 private:
     // Runs both scripts at once, each program with a lock of its own.
@@ -230,6 +232,61 @@ void tst_SharedDirectory::anEditNoteWarnsAndGoesWithItsProgram()
     QVERIFY2(run.output.contains(QStringLiteral("edit=1")), qPrintable(run.output));
     // The second program took the note over, and removed it as it ended.
     QVERIFY(!QFile::exists(note));
+}
+
+void tst_SharedDirectory::aFileGoneOrBrokenAtSaveIsTheUsersChoice_data()
+{
+    QTest::addColumn<QString>("outside"); // what another machine does meanwhile
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QByteArray>("onDisk"); // part of Chart.xml afterwards
+    QTest::addColumn<QString>("tabs");
+    QTest::addColumn<bool>("editing");
+
+    // Yes writes mine; No takes the disk's (no flipchart, so no tab);
+    // Cancel writes nothing and keeps everything as it was.
+    QTest::newRow("deleted, Yes") << "delete" << "Yes" << QByteArray("MINE") << "Chart,Other" << false;
+    QTest::newRow("deleted, No") << "delete" << "No" << QByteArray("<missing>") << "Other" << false;
+    QTest::newRow("deleted, Cancel") << "delete" << "Cancel" << QByteArray("<missing>") << "Chart,Other" << true;
+    QTest::newRow("broken, Yes") << "broken" << "Yes" << QByteArray("MINE") << "Chart,Other" << false;
+    QTest::newRow("broken, No") << "broken" << "No" << QByteArray("<efc><flipch") << "Other" << false;
+    QTest::newRow("broken, Cancel") << "broken" << "Cancel" << QByteArray("<efc><flipch") << "Chart,Other" << true;
+}
+
+void tst_SharedDirectory::aFileGoneOrBrokenAtSaveIsTheUsersChoice()
+{
+    QFETCH(QString, outside);
+    QFETCH(QString, answer);
+    QFETCH(QByteArray, onDisk);
+    QFETCH(QString, tabs);
+    QFETCH(bool, editing);
+
+    TestFiles::writeFlipchart(path(QStringLiteral("Other.xml")), QStringLiteral("Other"));
+    // Half a file, as a copy cut short leaves it.
+    const QByteArray broken = "<efc><flipchart title=\"Chart\"><card title=\"Chart 1\" cont";
+    TestFiles::write(m_sync->filePath(QStringLiteral("Chart.xml")), broken);
+    const QString outsideStep = outside == u"delete" ? QStringLiteral("delete Chart.xml\n")
+                                                      : QStringLiteral("write Chart.xml\n");
+    QTemporaryDir runtime;
+    const auto program = start(::editing(0, QStringLiteral("MINE")) + outsideStep
+                                   + QStringLiteral("pause 400\nanswer %1\nmenu mnuSaveChanges\npause 600\ndump\nexit\n")
+                                         .arg(answer),
+                               runtime);
+    const Run run = finish(*program);
+    QVERIFY_RAN(run);
+    QVERIFY2(run.output.contains(QStringLiteral("MESSAGE Warning: The file of the flipchart \"Chart\" ")),
+             qPrintable(run.output));
+    QVERIFY2(TestFiles::read(path(QStringLiteral("Chart.xml"))).contains(onDisk), qPrintable(run.output));
+    QStringList shown;
+    for (const QString& line : run.output.split(u'\n'))
+        if (line.startsWith(QStringLiteral("TAB ")))
+            shown << line.section(u'"', 1, 1);
+    QCOMPARE(shown.join(u','), tabs);
+    if (tabs.startsWith(QStringLiteral("Chart")))
+        QVERIFY2(run.output.contains(QStringLiteral("\"Chart\" modified=%1 edit=%1").arg(int(editing))),
+                 qPrintable(run.output));
+    // A broken file is never written to: written over, it is kept aside whole.
+    const QByteArray aside = TestFiles::read(path(QStringLiteral("Chart.xml.unreadable")));
+    QCOMPARE(aside, outside == u"broken" && answer == u"Yes" ? broken : QByteArray("<missing>"));
 }
 
 QTEST_GUILESS_MAIN(tst_SharedDirectory)
