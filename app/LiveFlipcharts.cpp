@@ -116,13 +116,28 @@ void LiveFlipcharts::scheduleRefresh()
 void LiveFlipcharts::watch(TframModule* module)
 {
     connect(module, &TframModule::flipchartReplaced, this, [this, module] {
+        m_marked.remove(module);
         m_window.RefreshTabCaption(m_window.tabIndexOf(module));
     });
+    connect(module, &QObject::destroyed, this, [this, module] { m_marked.remove(module); });
     // At the next look: the frame is still in its save when it asks to go.
     connect(module, &TframModule::fileWithdrawn, this, [this, module] {
         m_withdrawn << module;
         scheduleRefresh();
     });
+}
+
+void LiveFlipcharts::mark(TframModule* module, bool changed)
+{
+    // Captions are touched only when the mark comes or goes: a look at
+    // thousands of tabs must not lay out the tab bar.
+    if (m_marked.contains(module) == changed)
+        return;
+    if (changed)
+        m_marked.insert(module);
+    else
+        m_marked.remove(module);
+    m_window.RefreshTabCaption(m_window.tabIndexOf(module), changed ? changedOnDiskNote() : QString());
 }
 
 void LiveFlipcharts::withdraw(TframModule* module, const QString& why)
@@ -163,17 +178,17 @@ void LiveFlipcharts::refresh()
         TframModule* module = m_window.moduleAt(i);
         shown.insert(module->FileName);
         if (!module->changedOnDisk()) {
-            m_window.RefreshTabCaption(i);
+            mark(module, false);
             continue;
         }
         // Never under the user's hands: a flipchart being edited (or holding
         // changes) is marked, and merged when it is saved.
         if (module->EditMode || module->Modified) {
-            m_window.RefreshTabCaption(i, changedOnDiskNote());
+            mark(module, true);
             continue;
         }
         if (module->ReloadFromDisk()) {
-            m_window.RefreshTabCaption(i);
+            mark(module, false);
         } else if (!QFileInfo::exists(module->FileName)) {
             withdraw(module, QStringLiteral("was deleted or renamed on another computer"));
         }

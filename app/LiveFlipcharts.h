@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QPointer>
 #include <QTimer>
 
@@ -47,6 +48,8 @@ private:
     void watch(TframModule* module);
     void withdraw(TframModule* module, const QString& why);
     void scheduleRefresh();
+    // Shows or takes away the tab's changed-on-disk mark.
+    void mark(TframModule* module, bool changed);
 
     TFrmOrvaMain& m_window;
     OrvaDialogs& m_dialogs;
@@ -59,6 +62,8 @@ private:
     QHash<QString, FileIdentity> m_rejected;
     // The edit notes written by this program, and when.
     QHash<QString, QDateTime> m_notes;
+    // The tabs shown as changed on disk.
+    QSet<const TframModule*> m_marked;
     // Flipcharts whose user chose the file on disk, which is gone: they
     // leave at the next look.
     QList<QPointer<TframModule>> m_withdrawn;

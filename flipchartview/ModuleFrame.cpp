@@ -429,7 +429,7 @@ FlipchartData TframModule::flipchartData() const
 
 bool TframModule::changedOnDisk() const
 {
-    return !m_fileIdentity.sameContentAs(FileIdentity::capture(FileName));
+    return !m_fileIdentity.stillAt(FileName);
 }
 
 bool TframModule::ReloadFromDisk()
