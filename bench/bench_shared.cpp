@@ -59,6 +59,15 @@ void BM_SaveWithCheck(benchmark::State& state)
     }
 }
 
+// The look alone, at a file that did not change: what every save adds.
+void BM_LookBeforeSave(benchmark::State& state)
+{
+    SaveFixture fixture(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            SaveCheck::prepare(nullptr, fixture.path, fixture.data.Title, fixture.data, fixture.identity, fixture.data));
+}
+
 // 2,000 flipcharts of 5 cards.
 const QString& bigDirectoryProgram()
 {
@@ -144,6 +153,7 @@ void BM_ReloadOneOf2000(benchmark::State& state)
 
 BENCHMARK(BM_SaveAsBefore)->Unit(benchmark::kMicrosecond)->Arg(50)->Arg(5000);
 BENCHMARK(BM_SaveWithCheck)->Unit(benchmark::kMicrosecond)->Arg(50)->Arg(5000);
+BENCHMARK(BM_LookBeforeSave)->Unit(benchmark::kMicrosecond)->Arg(50)->Arg(5000);
 BENCHMARK(BM_StartUpAndWatcher2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReloadOneOf2000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
