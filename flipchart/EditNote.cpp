@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -23,7 +24,24 @@ QString userName()
     for (const char* variable : {"USER", "LOGNAME"})
         if (const QString name = qEnvironmentVariable(variable); !name.isEmpty())
             return name;
+    if (const passwd* entry = ::getpwuid(::getuid()))
+        return QString::fromLocal8Bit(entry->pw_name);
     return QStringLiteral("someone");
+}
+
+// Whether the process runs: a process killed a moment ago may stay a zombie
+// until its parent collects it, and a zombie edits nothing.
+bool processRuns(qint64 pid)
+{
+    if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    // "pid (name) S ...": the state follows the last ')'.
+    const QByteArray line = stat.readLine();
+    const qsizetype end = line.lastIndexOf(')');
+    return end < 0 || end + 2 >= line.size() || line[end + 2] != 'Z';
 }
 
 } // namespace
@@ -108,7 +126,7 @@ bool EditNote::isFresh(const QDateTime& now) const
     if (touched.secsTo(now) > ExpiryMinutes * 60)
         return false;
     if (host == QSysInfo::machineHostName() && pid > 0)
-        return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+        return processRuns(pid);
     return true;
 }
 

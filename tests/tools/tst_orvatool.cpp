@@ -14,7 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QScopeGuard>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -204,6 +207,9 @@ void tst_OrvaTool::checkReportsStaleEditNotes_data()
     QTest::newRow("this machine, program running") << here << QCoreApplication::applicationPid() << 0 << "Being edited by ann on ";
     // A process id far above any this machine hands out.
     QTest::newRow("this machine, program gone") << here << qint64(0x3fffffff) << 0 << "stale edit note (Being edited by ann on ";
+    // -1: a child that ended and is not collected yet (a zombie), as a
+    // program just killed is for a moment.
+    QTest::newRow("this machine, program killed a moment ago") << here << qint64(-1) << 0 << "stale edit note (Being edited by ann on ";
 }
 
 void tst_OrvaTool::checkReportsStaleEditNotes()
@@ -213,6 +219,19 @@ void tst_OrvaTool::checkReportsStaleEditNotes()
     QFETCH(int, minutesAgo);
     QFETCH(QString, verdict);
 
+    pid_t zombie = 0;
+    if (pid == -1) {
+        zombie = ::fork();
+        if (zombie == 0)
+            ::_exit(0);
+        siginfo_t info{};
+        QCOMPARE(::waitid(P_PID, id_t(zombie), &info, WEXITED | WNOWAIT), 0); // ended, still there
+        pid = zombie;
+    }
+    const auto collect = qScopeGuard([zombie] {
+        if (zombie > 0)
+            ::waitpid(zombie, nullptr, 0);
+    });
     QTemporaryDir dir;
     TestFiles::writeFlipchart(dir.filePath(QStringLiteral("Safety.xml")), QStringLiteral("Fire drill"));
     const QString notePath = dir.filePath(QStringLiteral(".Safety.xml.editing"));
