@@ -107,7 +107,7 @@ void ScriptRunner::next()
     }
     const QString step = m_steps.takeFirst().trimmed();
     // Waiting steps hold the next step back, while the program runs on.
-    if (step.startsWith(QStringLiteral("pause ")) || step.startsWith(QStringLiteral("await "))) {
+    if (step.startsWith(QStringLiteral("pause ")) || step.startsWith(QStringLiteral("await"))) {
         print(QStringLiteral("STEP ") + step);
         wait(step.section(u' ', 0, 0), step.section(u' ', 1), 0);
         return;
@@ -122,7 +122,19 @@ void ScriptRunner::next()
 void ScriptRunner::wait(const QString& verb, const QString& what, int waited)
 {
     constexpr int Step = 20;
-    const bool over = verb == u"pause" ? waited >= what.toInt() : QFile::exists(syncPath(what));
+    bool over = false;
+    if (verb == u"pause") {
+        over = waited >= what.toInt();
+    } else if (verb == u"await") {
+        over = QFile::exists(syncPath(what));
+    } else if (verb == u"awaitcaption") {
+        for (int i = 0; i < m_window.pgMain()->count(); ++i)
+            over = over || m_window.pgMain()->tabText(i) == what;
+    } else if (verb == u"awaitdocked") {
+        over = module() && module()->framCardDocked()->redtCard()->toPlainText().contains(what);
+    } else if (verb == u"awaittabs") {
+        over = m_window.pgMain()->count() == what.toInt();
+    }
     if (over || waited >= 30000) {
         if (!over)
             print(QStringLiteral("AWAIT TIMED OUT ") + what);

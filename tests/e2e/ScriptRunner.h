@@ -32,6 +32,9 @@ class TframModule;
 //   signal NAME              tell another running program (a file in $ORVA_E2E_SYNC)
 //   await NAME               wait until another running program signalled NAME
 //   pause MS                 let the program run on its own for MS milliseconds
+//   awaitcaption TEXT        wait until a tab's caption reads TEXT
+//   awaitdocked TEXT         wait until the docked card view shows TEXT
+//   awaittabs N              wait until there are N tabs
 //   write NAME               another machine writes the file NAME from $ORVA_E2E_SYNC
 //   dump                     print every tab's state and the docked views
 //   close                    close the main window as its close box does

@@ -155,7 +155,7 @@ void tst_SharedDirectory::twoProgramsSavingInTurnLoseNothing()
                                            "signal first-saved\ndump\nexit\n");
     // The second one is told that the first one edits, and goes on.
     const QString second = QStringLiteral("await first-typed\nanswer Ok\n") + editing(secondCard, QStringLiteral("SECOND"))
-                           + QStringLiteral("signal second-typed\nawait first-saved\npause 600\ndump\n")
+                           + QStringLiteral("signal second-typed\nawait first-saved\nawaitcaption Chart (changed on disk)\ndump\n")
                            + (secondChoices.isEmpty() ? QString() : QStringLiteral("versions %1\n").arg(secondChoices))
                            + QStringLiteral("menu mnuSaveChanges\ndump\nexit\n");
     const auto [firstRun, secondRun] = runBoth(first, second);
@@ -184,8 +184,8 @@ void tst_SharedDirectory::aProgramNotEditingShowsTheOtherOnesSave()
     const QString first = QStringLiteral("await second-ready\n") + editing(1, QStringLiteral("FIRST"))
                           + QStringLiteral("menu mnuSaveChanges\nsignal first-saved\nexit\n");
     // The second program shows card 2 docked and card 3 in its window.
-    const QString second = QStringLiteral("float 2\nselect 1\nsignal second-ready\nawait first-saved\npause 800\n"
-                                          "dump\ntypefloat X\nexit\n");
+    const QString second = QStringLiteral("float 2\nselect 1\nsignal second-ready\nawait first-saved\n"
+                                          "awaitdocked FIRST\ndump\ntypefloat X\nexit\n");
     const auto [firstRun, secondRun] = runBoth(first, second);
     QVERIFY_RAN(firstRun);
     QVERIFY_RAN(secondRun);
@@ -268,8 +268,9 @@ void tst_SharedDirectory::aFileGoneOrBrokenAtSaveIsTheUsersChoice()
                                                       : QStringLiteral("write Chart.xml\n");
     QTemporaryDir runtime;
     const auto program = start(::editing(0, QStringLiteral("MINE")) + outsideStep
-                                   + QStringLiteral("pause 400\nanswer %1\nmenu mnuSaveChanges\npause 600\ndump\nexit\n")
-                                         .arg(answer),
+                                   + QStringLiteral("answer %1\nmenu mnuSaveChanges\nawaittabs %2\ndump\nexit\n")
+                                         .arg(answer)
+                                         .arg(tabs.count(u',') + 1),
                                runtime);
     const Run run = finish(*program);
     QVERIFY_RAN(run);
