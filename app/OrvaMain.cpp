@@ -2,6 +2,7 @@
 
 #include "about/AboutOrva.h"
 #include "app/DirUtils.h"
+#include "app/LiveFlipcharts.h"
 #include "cardview/CardFrame.h"
 #include "cardview/FloatingCard.h"
 #include "flipchartview/CardListItem.h"
@@ -141,6 +142,7 @@ void TFrmOrvaMain::runCommand(const std::function<void()>& command)
 
 TFrmOrvaMain::~TFrmOrvaMain()
 {
+    m_live.reset();
     if (m_application)
         m_application->setExceptionHandler({});
 }
@@ -202,6 +204,7 @@ void TFrmOrvaMain::FormShow()
             return;
         }
         runCommand([this] { pgMainChange(); });
+        m_live = std::make_unique<LiveFlipcharts>(*this, m_dialogs);
         // Problems that cost no flipchart its tab are told once, together,
         // over the window they concern once it is on the screen.
         if (!m_loadProblems.isEmpty())
@@ -312,6 +315,51 @@ bool TFrmOrvaMain::AddFlipchartTab(const QString& FileName, bool First)
 
     frame->SetModified(false);
     return true;
+}
+
+int TFrmOrvaMain::tabIndexOf(const TframModule* module) const
+{
+    for (int i = 0; i < ui->pgMain->count(); ++i)
+        if (moduleAt(i) == module)
+            return i;
+    return -1;
+}
+
+void TFrmOrvaMain::RemoveFlipchartTab(int index)
+{
+    TframModule* module = moduleAt(index);
+    if (!module)
+        return;
+    // The card windows refer to the frame: they go first.
+    std::erase_if(m_floatingWindows, [module](const std::unique_ptr<TFrmFloatingCard>& window) {
+        return window->framCard1()->Host == module;
+    });
+    // The menu's entries know their tabs by index.
+    for (QAction* item : m_mnuFlipcharts->actions()) {
+        const int tab = item->data().toInt();
+        if (tab == index)
+            delete item;
+        else if (tab > index)
+            item->setData(tab - 1);
+    }
+    if (m_shownModule == module)
+        m_shownModule = nullptr;
+    QWidget* page = ui->pgMain->widget(index);
+    ui->pgMain->removeTab(index);
+    delete page;
+}
+
+void TFrmOrvaMain::RefreshTabCaption(int index, const QString& note)
+{
+    TframModule* module = moduleAt(index);
+    if (!module)
+        return;
+    const QString caption = captionOf(module->Title) + note;
+    if (ui->pgMain->tabText(index) != caption)
+        ui->pgMain->setTabText(index, caption);
+    for (QAction* item : m_mnuFlipcharts->actions())
+        if (item->data().toInt() == index && item->text() != captionOf(module->Title))
+            item->setText(captionOf(module->Title));
 }
 
 TframModule* TFrmOrvaMain::CurrentModule() const
@@ -428,10 +476,13 @@ void TFrmOrvaMain::FinishAllCardEdits()
 void TFrmOrvaMain::mnuEditModeClick()
 {
     TframModule* module = CurrentModule();
-    if (!module || !m_enterPassword || !ShowEnterPasswordDialog(*m_enterPassword, *module, m_dialogs))
+    if (!module || !m_enterPassword || (m_live && !m_live->confirmEditing(*module))
+        || !ShowEnterPasswordDialog(*m_enterPassword, *module, m_dialogs))
         return;
     module->EditMode = true;
     ApplyEditMode();
+    if (m_live)
+        m_live->syncEditNotes();
 }
 
 void TFrmOrvaMain::mnuSaveChangesClick()
@@ -441,7 +492,8 @@ void TFrmOrvaMain::mnuSaveChangesClick()
     if (!module->ConfirmSave())
         return; // still in edit mode, nothing lost
     // A failed save raises before edit mode is left: nothing is lost.
-    module->SaveFlipchart();
+    if (module->SaveFlipchart() == SaveOutcome::NotSaved)
+        return; // the user chose to go on editing
     module->EditMode = false;
     ApplyEditMode();
 }
@@ -625,9 +677,8 @@ bool TFrmOrvaMain::FormCloseQuery()
             QStringLiteral("Save changes to flipchart \"%1\" before exiting?").arg(module->Title),
             MessageButtons::YesNoCancel);
         if (answer == MessageAnswer::Yes) {
-            if (!module->ConfirmSave())
+            if (!module->ConfirmSave() || module->SaveFlipchart() == SaveOutcome::NotSaved)
                 return false;
-            module->SaveFlipchart();
             // The program may yet go on (a later Cancel): the views must
             // follow, or they would take edits outside edit mode.
             module->EditMode = false;

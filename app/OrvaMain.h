@@ -21,6 +21,7 @@ class TFrmChangePW;
 class TFrmEnterPassword;
 class TFrmFloatingCard;
 class TframModule;
+class LiveFlipcharts;
 
 namespace Ui {
 class TFrmOrvaMain;
@@ -68,6 +69,14 @@ public:
     TframModule* CurrentModule() const;
     // The flipchart frame of the tab at index, or none.
     TframModule* moduleAt(int index) const;
+    // The tab of a flipchart frame, or -1.
+    int tabIndexOf(const TframModule* module) const;
+    // Takes a flipchart out of the program: its tab, its menu entry and its
+    // card windows go.
+    void RemoveFlipchartTab(int index);
+    // Shows the flipchart's title on its tab and menu entry, with note after
+    // it on the tab (say, that the file changed on disk).
+    void RefreshTabCaption(int index, const QString& note = QString());
     // Shows the selected card of the current flipchart, docked or floating.
     void ShowCard(bool Floating);
 
@@ -148,4 +157,6 @@ private:
     TFrmAbout* m_about = nullptr;
     TFrmEnterPassword* m_enterPassword = nullptr;
     TFrmChangePW* m_changePassword = nullptr;
+    // Changes other machines make to the data directory, shown as they come.
+    std::unique_ptr<LiveFlipcharts> m_live;
 };

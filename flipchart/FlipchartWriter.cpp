@@ -122,3 +122,10 @@ FileIdentity FlipchartWriter::save(const QString& path, const FlipchartData& fli
     return AtomicFile::write(path, toBytes(flipchart, appName), QStringLiteral("flipchart file"),
                              expected);
 }
+
+FileIdentity FlipchartWriter::saveIfUnchanged(const QString& path, const FlipchartData& flipchart,
+                                              const QString& appName, const FileIdentity& expected)
+{
+    return AtomicFile::writeIfUnchanged(path, toBytes(flipchart, appName), QStringLiteral("flipchart file"),
+                                        expected);
+}

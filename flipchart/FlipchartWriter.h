@@ -32,4 +32,10 @@ void save(const QString& path, const FlipchartData& flipchart, const QString& ap
 FileIdentity save(const QString& path, const FlipchartData& flipchart, const QString& appName,
                   const FileIdentity& expected);
 
+// The same, for a flipchart others may be saving too: throws
+// FileChangedError, writing nothing, when the file is no longer the one
+// expected just before it would be replaced (AtomicFile::writeIfUnchanged).
+FileIdentity saveIfUnchanged(const QString& path, const FlipchartData& flipchart, const QString& appName,
+                             const FileIdentity& expected);
+
 } // namespace FlipchartWriter

@@ -3,10 +3,14 @@
 #include "cardview/CardFrame.h"
 #include "cardview/FloatingCard.h"
 #include "flipchart/FlipchartData.h"
+#include "flipchart/DiskVersion.h"
 #include "flipchart/FlipchartKey.h"
+#include "flipchart/FlipchartMerge.h"
 #include "flipchart/FlipchartWriter.h"
 #include "flipchart/NamingConvention.h"
 #include "flipchartview/CardListItem.h"
+#include "flipchartview/SaveCheck.h"
+#include "platform/AtomicFile.h"
 #include "platform/Colors.h"
 #include "platform/OrvaDialogs.h"
 #include "platform/OrvaError.h"
@@ -199,7 +203,7 @@ void TframModule::LoadFlipchart(const QString& fileName)
     // was read, and the problem is reported with the others after loading.
     if (read && LoadedValid && Modified) {
         try {
-            SaveFlipchart();
+            (void)SaveFlipchart();
         } catch (const std::exception& e) {
             LoadProblems << QString::fromUtf8(e.what());
         }
@@ -261,6 +265,8 @@ bool TframModule::ReadFlipchart()
         selectCardQuietly(qMin(selectedRow, cardCount() - 1));
     showListAppearance();
     SetModified(false);
+    // Before any repair below: the base of a merge is what the file holds.
+    m_base = flipchartData();
 
     if (LoadedValid) {
         if (EditModeFileFound) {
@@ -339,7 +345,7 @@ void TframModule::applyNamingConvention()
     SetModified(true);
 }
 
-void TframModule::SaveFlipchart()
+SaveOutcome TframModule::SaveFlipchart()
 {
     // A rename that fails (most often because a file of the new name exists)
     // leaves the flipchart under its old name: it is saved there, the rename
@@ -358,29 +364,182 @@ void TframModule::SaveFlipchart()
         }
     }
 
+    const FlipchartData ours = flipchartData();
+    SavePlan plan;
+    // Another save landing while this one writes is taken in as well; a
+    // file that never holds still for long is left to the user to retry.
+    for (int attempt = 1;; ++attempt) {
+        plan = SaveCheck::prepare(m_dialogs, FileName, Title, m_base, m_fileIdentity, ours);
+        if (plan.action != SavePlan::Action::Write)
+            break;
+        try {
+            m_fileIdentity = FlipchartWriter::saveIfUnchanged(FileName, plan.flipchart, programFileName(),
+                                                              plan.expected);
+            break;
+        } catch (const FileChangedError&) {
+            if (attempt == 5)
+                throw;
+        } catch (const OrvaError& e) {
+            if (renameError.isEmpty())
+                throw;
+            throw OrvaError(e.message() + u'\n' + renameError);
+        }
+    }
+
+    switch (plan.action) {
+    case SavePlan::Action::Cancel:
+        return SaveOutcome::NotSaved;
+    case SavePlan::Action::TakeDisk:
+        EditMode = false;
+        if (!ReloadFromDisk()) {
+            SetModified(false);
+            emit fileWithdrawn();
+        }
+        return SaveOutcome::TookDiskVersion;
+    case SavePlan::Action::Write:
+        break;
+    }
+
+    m_base = plan.flipchart;
+    if (plan.merged) {
+        showFlipchart(plan.flipchart);
+        emit flipchartReplaced();
+    }
+    for (int i = 0; i < cardCount(); ++i) {
+        cardAt(i)->SavedContent = cardAt(i)->Content;
+        cardAt(i)->Changed = false;
+    }
+    SetModified(false);
+    if (!renameError.isEmpty())
+        throw OrvaError(renameError + QStringLiteral(" The flipchart was saved under its old name."));
+    return SaveOutcome::Saved;
+}
+
+FlipchartData TframModule::flipchartData() const
+{
     FlipchartData flipchart;
     flipchart.Title = Title;
     flipchart.Password = Password;
     flipchart.Key = Key;
     flipchart.Appearance = m_appearance;
-    for (int i = 0; i < cardCount(); ++i) {
-        TCard* card = cardAt(i);
-        WriteCard(flipchart, *card);
-        card->Changed = false;
+    for (int i = 0; i < cardCount(); ++i)
+        WriteCard(flipchart, *cardAt(i));
+    return flipchart;
+}
+
+bool TframModule::changedOnDisk() const
+{
+    return !m_fileIdentity.stillAt(FileName);
+}
+
+bool TframModule::ReloadFromDisk()
+{
+    const DiskVersion disk = DiskVersion::of(FileName, m_fileIdentity);
+    switch (disk.state) {
+    case DiskVersion::State::Unchanged:
+        m_fileIdentity = disk.identity.contentHash().isEmpty() ? m_fileIdentity : disk.identity;
+        return true;
+    case DiskVersion::State::Gone:
+    case DiskVersion::State::Unreadable:
+        ReadError = disk.problem;
+        return false;
+    case DiskVersion::State::Changed:
+        break;
     }
-    try {
-        m_fileIdentity = FlipchartWriter::save(FileName, flipchart, programFileName(), m_fileIdentity);
-    } catch (const OrvaError& e) {
-        if (renameError.isEmpty())
-            throw;
-        throw OrvaError(e.message() + u'\n' + renameError);
+    m_fileIdentity = disk.identity;
+    m_base = disk.flipchart;
+    showFlipchart(disk.flipchart);
+    SetModified(false);
+    emit flipchartReplaced();
+    return true;
+}
+
+void TframModule::showFlipchart(const FlipchartData& data)
+{
+    Title = data.Title;
+    Password = data.Password;
+    Key = data.Key;
+    m_appearance = data.Appearance;
+    SetCardColor(m_appearance.cardColor);
+    showListAppearance();
+
+    auto fresh = [](const TCard& card) {
+        auto made = std::make_unique<TCard>(card);
+        made->SavedContent = made->Content;
+        made->FloatingWindow = nullptr;
+        made->Changed = false;
+        return made;
+    };
+    if (!ui) {
+        // No list and no views yet: nothing holds on to these cards.
+        const TCard* selected = m_pendingRow >= 0 && m_pendingRow < int(m_pendingCards.size())
+                                    ? m_pendingCards[m_pendingRow].get() : nullptr;
+        QList<TCard> shown;
+        for (const auto& card : m_pendingCards)
+            shown << *card;
+        const std::vector<int> match = FlipchartMerge::matchCards(shown, data.Cards);
+        const int selectedNow = selected ? match[m_pendingRow] : -1;
+        m_pendingCards.clear();
+        for (const TCard& card : data.Cards)
+            m_pendingCards.push_back(fresh(card));
+        m_pendingRow = selectedNow >= 0 ? selectedNow : (data.Cards.isEmpty() ? -1 : 0);
+        return;
     }
 
-    for (int i = 0; i < cardCount(); ++i)
-        cardAt(i)->SavedContent = cardAt(i)->Content;
-    SetModified(false);
-    if (!renameError.isEmpty())
-        throw OrvaError(renameError + QStringLiteral(" The flipchart was saved under its old name."));
+    QListWidget* list = ui->lstCards;
+    const QSignalBlocker quiet(list);
+    list->setUpdatesEnabled(false);
+    const int selectedRow = list->currentRow();
+    std::vector<QListWidgetItem*> items;
+    QList<TCard> shown;
+    while (list->count() > 0) {
+        items.push_back(list->takeItem(0));
+        shown << *static_cast<CardListItem*>(items.back())->card();
+    }
+    const std::vector<int> match = FlipchartMerge::matchCards(shown, data.Cards);
+
+    // Cards that stay keep their objects (their views and windows hold on
+    // to them) and take the new title and text; the others go.
+    std::vector<QListWidgetItem*> placed(data.Cards.size(), nullptr);
+    for (size_t i = 0; i < items.size(); ++i) {
+        TCard* card = static_cast<CardListItem*>(items[i])->card();
+        if (match[i] < 0) {
+            for (TframCard* view : cardViews())
+                if (view->card() == card)
+                    view->unbind();
+            if (TFrmFloatingCard* window = card->FloatingWindow)
+                window->close();
+            delete items[i];
+            continue;
+        }
+        const TCard& now = data.Cards[match[i]];
+        card->Title = now.Title;
+        card->Content = now.Content;
+        card->SavedContent = now.Content;
+        card->ClipArt = now.ClipArt;
+        card->Changed = false;
+        items[i]->setText(now.Title);
+        placed[match[i]] = items[i];
+    }
+    for (size_t j = 0; j < placed.size(); ++j)
+        list->addItem(placed[j] ? placed[j] : new CardListItem(fresh(data.Cards[j])));
+    const int selectedNow = selectedRow >= 0 && selectedRow < int(match.size()) ? match[selectedRow] : -1;
+    if (list->count() > 0)
+        list->setCurrentRow(selectedNow >= 0 ? selectedNow : qBound(0, selectedRow, list->count() - 1));
+    list->setUpdatesEnabled(true);
+
+    // Every view still showing a card shows it as it is now; the docked
+    // view whose card went shows the one selected now.
+    for (TframCard* view : cardViews()) {
+        TCard* card = view->card();
+        if (!card || (view->Floating && !view->window()->isVisible()))
+            continue;
+        for (int i = 0; i < cardCount(); ++i)
+            if (cardAt(i) == card)
+                view->DisplayCard(i, view->Floating);
+    }
+    if (m_framCardDocked && !m_framCardDocked->card() && list->currentRow() >= 0)
+        m_framCardDocked->DisplayCard(list->currentRow(), false);
 }
 
 void TframModule::WriteCard(FlipchartData& flipchart, const TCard& card) const

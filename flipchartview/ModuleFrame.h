@@ -2,6 +2,7 @@
 
 #include "cardview/CardHost.h"
 #include "flipchart/FlipchartAppearance.h"
+#include "flipchart/FlipchartData.h"
 #include "flipchart/FlipchartReader.h"
 #include "flipchart/OrvaClasses.h"
 #include "platform/FileIdentity.h"
@@ -15,11 +16,17 @@ class OrvaDialogs;
 class QListWidget;
 class QMenu;
 class TframCard;
-struct FlipchartData;
 
 namespace Ui {
 class TframModule;
 }
+
+// How a save ended. A save that fails throws instead.
+enum class SaveOutcome {
+    Saved,
+    NotSaved,       // the user chose not to save now: nothing changed
+    TookDiskVersion // the user chose the file on disk over the changes here
+};
 
 // One flipchart on one tab: its card list, its docked card view and its
 // state. Reads the flipchart file into the card list and writes it back.
@@ -71,7 +78,23 @@ public:
     bool ConfirmSave();
     // Renames the file when a rename is pending, then writes the whole
     // flipchart. Throws OrvaError when either fails; nothing is lost then.
-    void SaveFlipchart();
+    // The file is looked at first (SaveCheck): another machine's changes
+    // since it was read are merged in, conflicts settled by the user, and
+    // then the frame shows what was written. A change made while writing
+    // starts the look again.
+    SaveOutcome SaveFlipchart();
+    // What a save would write: the flipchart as the frame holds it.
+    FlipchartData flipchartData() const;
+    // Shows data instead of what the frame shows, keeping every card that
+    // data still has (by the merge's matching rule) with its floating window
+    // and its selection; cards data no longer has close their windows.
+    void showFlipchart(const FlipchartData& data);
+    // Takes another machine's save of the file in, as showFlipchart does.
+    // False when the file is gone or no longer a flipchart (ReadError says
+    // why); the frame is then unchanged.
+    bool ReloadFromDisk();
+    // Whether the file differs from what was last read or saved here.
+    bool changedOnDisk() const;
 
     void SetModified(bool value) override;
     void SetFontIsDefault(bool value);
@@ -118,6 +141,11 @@ public:
 signals:
     void cardClicked();
     void cardDoubleClicked();
+    // The title or the cards changed from outside (a merge, a reload).
+    void flipchartReplaced();
+    // The user chose the file on disk, which is gone or unreadable: the
+    // flipchart is to leave the program.
+    void fileWithdrawn();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -137,6 +165,7 @@ private:
     int m_pendingRow = -1;
     OrvaDialogs* m_dialogs = nullptr;
     QString m_dataDirectory;
-    // The file as last read or saved.
+    // The file as last read or saved, and what it held: the base of a merge.
     FileIdentity m_fileIdentity;
+    FlipchartData m_base;
 };

@@ -108,7 +108,18 @@ void TFrmChangePW::btnOKClick()
     Module->Password = PasswordDigest(ui->edtNewPW->text());
     try {
         // The full save: card changes not yet saved go to the file as well.
-        Module->SaveFlipchart();
+        // A save the user held back (the file changed on disk) changes no
+        // password; one that took the disk's version has the disk's.
+        switch (Module->SaveFlipchart()) {
+        case SaveOutcome::Saved:
+            break;
+        case SaveOutcome::NotSaved:
+            Module->Password = oldPassword;
+            return;
+        case SaveOutcome::TookDiskVersion:
+            reject();
+            return;
+        }
     } catch (const OrvaError& error) {
         // What the flipchart keeps must be what its file says, or the next
         // Edit Mode would ask for a password the file does not hold. A save

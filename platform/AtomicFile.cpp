@@ -169,7 +169,21 @@ QByteArray temporaryName(const QByteArray& name)
     return '.' + name.left(200) + '.' + suffix + ".tmp";
 }
 
-FileIdentity replace(const QString& path, const QByteArray& bytes, const FileIdentity* expected)
+// Whether the entry is still the file expected, looked at without following
+// a link (the entry is the file itself here).
+bool stillAsExpected(int directory, const QByteArray& name, const FileIdentity& expected)
+{
+    struct stat latest {};
+    const bool exists = ::fstatat(directory, name.constData(), &latest, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists || !expected.exists())
+        return exists == expected.exists();
+    return quint64(latest.st_dev) == expected.device() && quint64(latest.st_ino) == expected.inode()
+        && qint64(latest.st_size) == expected.size()
+        && qint64(latest.st_mtim.tv_sec) * 1'000'000'000 + latest.st_mtim.tv_nsec == expected.modifiedNanoseconds();
+}
+
+FileIdentity replace(const QString& path, const QByteArray& bytes, const FileIdentity* expected,
+                     bool requireUnchanged)
 {
     const FileIdentity now = FileIdentity::capture(path);
     if (expected && !expected->sameLinkAs(now))
@@ -234,6 +248,11 @@ FileIdentity replace(const QString& path, const QByteArray& bytes, const FileIde
         path, temporary.get(), bytes, QDir(directoryPath).filePath(targetInfo.fileName()));
     if (!temporary.close())
         fail(qt_error_string(errno));
+    // As late as it can be: another machine's save between the caller's look
+    // and here must not be replaced unseen. (A change in the instant between
+    // this and the rename is beyond what a shared folder can promise.)
+    if (requireUnchanged && !stillAsExpected(directory.get(), name, *expected))
+        throw FileChangedError(path);
     if (::renameat(directory.get(), entry.name().constData(), directory.get(), name.constData()) != 0)
         fail(qt_error_string(errno));
     entry.release();
@@ -243,10 +262,10 @@ FileIdentity replace(const QString& path, const QByteArray& bytes, const FileIde
 }
 
 FileIdentity writeFile(const QString& path, const QByteArray& bytes, const QString& what,
-                       const FileIdentity* expected)
+                       const FileIdentity* expected, bool requireUnchanged = false)
 {
     try {
-        return replace(path, bytes, expected);
+        return replace(path, bytes, expected, requireUnchanged);
     } catch (const WriteError& error) {
         throw OrvaError(QStringLiteral("Cannot write the %1 %2: %3")
                             .arg(what, QDir::toNativeSeparators(path), error.reason));
@@ -254,6 +273,13 @@ FileIdentity writeFile(const QString& path, const QByteArray& bytes, const QStri
 }
 
 } // namespace
+
+FileChangedError::FileChangedError(const QString& path)
+    : OrvaError(QStringLiteral("The file %1 was changed by someone else while it was being saved; "
+                               "nothing was written.")
+                    .arg(QDir::toNativeSeparators(path)))
+{
+}
 
 void AtomicFile::write(const QString& path, const QByteArray& bytes, const QString& what)
 {
@@ -264,4 +290,10 @@ FileIdentity AtomicFile::write(const QString& path, const QByteArray& bytes, con
                                const FileIdentity& expected)
 {
     return writeFile(path, bytes, what, &expected);
+}
+
+FileIdentity AtomicFile::writeIfUnchanged(const QString& path, const QByteArray& bytes, const QString& what,
+                                          const FileIdentity& expected)
+{
+    return writeFile(path, bytes, what, &expected, true);
 }

@@ -1,9 +1,17 @@
 #pragma once
 
 #include "platform/FileIdentity.h"
+#include "platform/OrvaError.h"
 
 #include <QByteArray>
 #include <QString>
+
+// Thrown by AtomicFile::writeIfUnchanged when the file changed between the
+// caller's look at it and the rename; nothing was written.
+class FileChangedError : public OrvaError {
+public:
+    explicit FileChangedError(const QString& path);
+};
 
 namespace AtomicFile {
 
@@ -32,5 +40,14 @@ void write(const QString& path, const QByteArray& bytes, const QString& what);
 // written, to be expected by the next save.
 FileIdentity write(const QString& path, const QByteArray& bytes, const QString& what,
                    const FileIdentity& expected);
+
+// The same, for a file others may change at any time: just before the
+// rename the file there must still be the one expected (same file, size and
+// modification time; or still none), or nothing is written and
+// FileChangedError is thrown, so that the caller can take the other change
+// in first.
+FileIdentity writeIfUnchanged(const QString& path, const QByteArray& bytes, const QString& what,
+                              const FileIdentity& expected);
+
 
 } // namespace AtomicFile

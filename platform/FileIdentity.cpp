@@ -86,6 +86,16 @@ bool FileIdentity::sameLinkAs(const FileIdentity& now) const
     return !m_isSymLink || (m_linkText == now.m_linkText && m_resolvedPath == now.m_resolvedPath);
 }
 
+bool FileIdentity::stillAt(const QString& path) const
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return !m_exists;
+    return m_exists && quint64(info.st_dev) == m_device && quint64(info.st_ino) == m_inode
+        && qint64(info.st_size) == m_size
+        && qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec == m_modifiedNs;
+}
+
 bool FileIdentity::sameContentAs(const FileIdentity& now) const
 {
     if (m_exists != now.m_exists)

@@ -45,6 +45,10 @@ public:
     // modification time, and the same bytes where both have a hash.
     bool sameContentAs(const FileIdentity& now) const;
 
+    // Whether the path still reaches this file, unchanged by size and time:
+    // one stat, for a frequent look (the hash is not compared).
+    bool stillAt(const QString& path) const;
+
     // The hash contentHash() holds.
     static QByteArray hash(const QByteArray& bytes);
 

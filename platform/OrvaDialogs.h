@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // Message boxes and common dialogs, behind one interface so that windows get
 // it handed in: the program uses Qt's dialogs, tests a scripted stand-in that
@@ -39,6 +40,17 @@ struct FontChoice {
     QColor color;
 };
 
+// One thing two versions of a document hold differently, for the user to
+// settle: what it is, and each version as text ("mine" is this machine's).
+struct VersionConflict {
+    QString heading;
+    QString mine;
+    QString theirs;
+    bool canKeepBoth = false; // both versions can stand side by side
+    // The choice offered first: the one that loses nothing.
+    enum class Choice { Mine, Theirs, Both } preferred = Choice::Mine;
+};
+
 class OrvaDialogs {
 public:
     virtual ~OrvaDialogs() = default;
@@ -57,6 +69,11 @@ public:
     // The font and colour chosen, starting from initial, or nothing when the
     // user cancelled.
     virtual std::optional<FontChoice> chooseFont(const FontChoice& initial) = 0;
+
+    // One choice per conflict, or nothing when the user cancelled. text says
+    // what happened and what the choices mean.
+    virtual std::optional<std::vector<VersionConflict::Choice>>
+    chooseVersions(const QString& text, const std::vector<VersionConflict>& conflicts) = 0;
 
     // The program's report of an error: "ORVA Exception: " and the message in
     // a plain box with an OK button.

@@ -1,6 +1,7 @@
 #include "platform/QtDialogs.h"
 
 #include "platform/FontColorDialog.h"
+#include "platform/VersionsDialog.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -160,4 +161,15 @@ std::optional<FontChoice> QtDialogs::chooseFont(const FontChoice& initial)
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return FontChoice{dialog.selectedFont(), dialog.selectedColor()};
+}
+
+std::optional<std::vector<VersionConflict::Choice>>
+QtDialogs::chooseVersions(const QString& text, const std::vector<VersionConflict>& conflicts)
+{
+    VersionsDialog dialog(text, conflicts, owner());
+    if (anyWindowKeptOnTop())
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.choices();
 }

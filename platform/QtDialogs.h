@@ -18,6 +18,8 @@ public:
     std::optional<QString> openFile(const OpenFileRequest& request) override;
     std::optional<QColor> chooseColor(const QColor& initial) override;
     std::optional<FontChoice> chooseFont(const FontChoice& initial) override;
+    std::optional<std::vector<VersionConflict::Choice>>
+    chooseVersions(const QString& text, const std::vector<VersionConflict>& conflicts) override;
 
     // "Description|*.a;*.b|Other|*.c" in the form Qt's file dialog takes,
     // "Description (*.a *.b)", one entry per line.

@@ -35,3 +35,10 @@ std::optional<FontChoice> ScriptedDialogs::chooseFont(const FontChoice& initial)
     fontRequests.append(initial);
     return fontAnswers.isEmpty() ? std::nullopt : fontAnswers.dequeue();
 }
+
+std::optional<std::vector<VersionConflict::Choice>>
+ScriptedDialogs::chooseVersions(const QString& /*text*/, const std::vector<VersionConflict>& conflicts)
+{
+    versionRequests.append(conflicts);
+    return versionAnswers.isEmpty() ? std::nullopt : versionAnswers.dequeue();
+}

@@ -26,9 +26,14 @@ public:
     QQueue<std::optional<QColor>> colorAnswers;
     QList<FontChoice> fontRequests;
     QQueue<std::optional<FontChoice>> fontAnswers;
+    QList<std::vector<VersionConflict>> versionRequests;
+    // Unanswered, the versions are not chosen (Cancel): nothing is written.
+    QQueue<std::optional<std::vector<VersionConflict::Choice>>> versionAnswers;
 
     MessageAnswer message(MessageKind kind, const QString& text, MessageButtons buttons) override;
     std::optional<QString> openFile(const OpenFileRequest& request) override;
     std::optional<QColor> chooseColor(const QColor& initial) override;
     std::optional<FontChoice> chooseFont(const FontChoice& initial) override;
+    std::optional<std::vector<VersionConflict::Choice>>
+    chooseVersions(const QString& text, const std::vector<VersionConflict>& conflicts) override;
 };

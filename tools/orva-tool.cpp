@@ -1,7 +1,11 @@
 // orva-tool: checks a data directory and computes digests and keys, on the
 // same code the program reads and writes flipcharts with.
 
+#include "flipchart/EditNote.h"
+#include "flipchart/FlipchartData.h"
 #include "flipchart/FlipchartKey.h"
+#include "flipchart/FlipchartMerge.h"
+#include "flipchart/FlipchartWriter.h"
 #include "flipchart/FlipchartReader.h"
 #include "passwords/Passwords.h"
 #include "platform/RegularFile.h"
@@ -22,12 +26,17 @@ int usage(QTextStream& err)
 {
     err << "Usage:\n"
            "  orva-tool check [DIR]            tell for every *.xml file whether it is a valid\n"
-           "                                   flipchart, and why not (default DIR: .)\n"
+           "                                   flipchart, and why not (default DIR: .); list\n"
+           "                                   edit notes, and which are stale\n"
            "  orva-tool digest TEXT            print the password digest of TEXT\n"
            "  orva-tool key FILE-NAME TITLE    print the key of a flipchart file and title\n"
            "  orva-tool rtf2txt FILE           print the plain text of an RTF file\n"
            "  orva-tool rtf2rtf FILE           read an RTF file as a card does and write it\n"
-           "                                   back as the program saves card text\n";
+           "                                   back as the program saves card text\n"
+           "  orva-tool merge BASE THEIRS OURS OUT\n"
+           "                                   merge the changes THEIRS and OURS made to\n"
+           "                                   BASE, card by card, into OUT; exit status 1\n"
+           "                                   and a report when they conflict\n";
     return 2;
 }
 
@@ -84,11 +93,70 @@ int check(const QString& directory, QTextStream& out, QTextStream& err)
         }
         out.flush();
     });
+    // Edit notes: who edits what, and the notes a crashed program left.
+    const QDir notes(directory, QStringLiteral(".*.editing"), QDir::Name, QDir::Files | QDir::Hidden);
+    for (const QString& name : notes.entryList()) {
+        const std::optional<EditNote> note = EditNote::readNote(notes.filePath(name));
+        if (!note)
+            out << name << ": not an edit note this program can read\n";
+        else if (note->isFresh())
+            out << name << ": " << note->warning() << "\n";
+        else
+            out << name << ": stale edit note (" << note->warning()
+                << "; that program ended without removing it, so the note may be deleted)\n";
+    }
     if (count == 0) {
         out << "No *.xml files in " << QDir(directory).absolutePath() << "\n";
         return 1;
     }
     return allValid ? 0 : 1;
+}
+
+QString describeCard(const std::optional<TCard>& card)
+{
+    if (!card)
+        return QStringLiteral("    (deleted)\n");
+    QString text = RichText::toPlainText(card->Content).trimmed();
+    text.replace(u'\n', QStringLiteral("\n      "));
+    return QStringLiteral("    title: %1\n    text:  %2\n").arg(card->Title, text);
+}
+
+// Conflicts keep both versions in OUT (ours first), so that nothing is lost
+// whoever reads the report; the exit status says there is something to look at.
+int merge(const QStringList& paths, QTextStream& out, QTextStream& err)
+{
+    FlipchartData versions[3];
+    for (int i = 0; i < 3; ++i) {
+        try {
+            versions[i] = FlipchartData::readFile(paths[i]);
+        } catch (const std::exception& e) {
+            err << "orva-tool: cannot read " << paths[i] << ": " << QString::fromUtf8(e.what()) << "\n";
+            return 2;
+        }
+    }
+    const FlipchartMerge merged(versions[0], versions[1], versions[2]);
+    try {
+        FlipchartWriter::save(paths[3], merged.result(), QStringLiteral("orva-tool"));
+    } catch (const std::exception& e) {
+        err << "orva-tool: " << QString::fromUtf8(e.what()) << "\n";
+        return 2;
+    }
+    if (merged.conflicts().empty())
+        return 0;
+    static const char* const settings[] = {"", "the title", "the password", "the list colour",
+                                           "the list font", "the card colour"};
+    out << merged.conflicts().size() << " conflict(s); " << paths[3]
+        << " keeps both versions of each card (ours first) and our settings:\n";
+    for (const MergeConflict& conflict : merged.conflicts()) {
+        if (conflict.kind != MergeConflict::Kind::Card) {
+            out << "Changed on both sides: " << settings[int(conflict.kind)] << "\n    ours:   "
+                << conflict.mineValue << "\n    theirs: " << conflict.theirsValue << "\n";
+            continue;
+        }
+        out << "Card \"" << conflict.base->Title << "\" changed on both sides:\n  ours:\n"
+            << describeCard(conflict.mine) << "  theirs:\n" << describeCard(conflict.theirs);
+    }
+    return 1;
 }
 
 } // namespace
@@ -113,6 +181,8 @@ int main(int argc, char* argv[])
         return rtfToText(args[1], out, err);
     if (command == u"rtf2rtf" && args.size() == 2)
         return rtfToRtf(args[1], out, err);
+    if (command == u"merge" && args.size() == 5)
+        return merge(args.mid(1), out, err);
     if (command == u"key" && args.size() == 3) {
         out << FlipchartKey::compute(args[1], args[2]) << "\n";
         return 0;

@@ -47,6 +47,11 @@ void choose(QMenu* menu, const QString& name)
     action->trigger();
 }
 
+QString syncPath(const QString& name)
+{
+    return qEnvironmentVariable("ORVA_E2E_SYNC") + u'/' + name;
+}
+
 } // namespace
 
 ScriptRunner::Dialogs& ScriptRunner::dialogs()
@@ -61,6 +66,18 @@ MessageAnswer ScriptRunner::Dialogs::message(MessageKind kind, const QString& te
     static const char* const names[] = {"Ok", "Cancel", "Yes", "No"};
     print(QStringLiteral("MESSAGE %1: %2 -> %3")
               .arg(titleFor(kind), oneLine(text), QLatin1String(names[int(answer)])));
+    return answer;
+}
+
+std::optional<std::vector<VersionConflict::Choice>>
+ScriptRunner::Dialogs::chooseVersions(const QString& text, const std::vector<VersionConflict>& conflicts)
+{
+    const auto answer = ScriptedDialogs::chooseVersions(text, conflicts);
+    for (const VersionConflict& conflict : conflicts)
+        print(QStringLiteral("VERSIONS %1: mine=%2 theirs=%3 both=%4")
+                  .arg(conflict.heading, oneLine(conflict.mine), oneLine(conflict.theirs))
+                  .arg(int(conflict.canKeepBoth)));
+    print(answer ? QStringLiteral("VERSIONS CHOSEN") : QStringLiteral("VERSIONS CANCELLED"));
     return answer;
 }
 
@@ -89,11 +106,42 @@ void ScriptRunner::next()
         return;
     }
     const QString step = m_steps.takeFirst().trimmed();
+    // Waiting steps hold the next step back, while the program runs on.
+    if (step.startsWith(QStringLiteral("pause ")) || step.startsWith(QStringLiteral("await"))) {
+        print(QStringLiteral("STEP ") + step);
+        wait(step.section(u' ', 0, 0), step.section(u' ', 1), 0);
+        return;
+    }
     // The next step is due before this one runs: a step that opens a modal
     // dialog returns only once a later step has answered it.
     QTimer::singleShot(20, this, &ScriptRunner::next);
     print(QStringLiteral("STEP ") + step);
     run(step);
+}
+
+void ScriptRunner::wait(const QString& verb, const QString& what, int waited)
+{
+    constexpr int Step = 20;
+    bool over = false;
+    if (verb == u"pause") {
+        over = waited >= what.toInt();
+    } else if (verb == u"await") {
+        over = QFile::exists(syncPath(what));
+    } else if (verb == u"awaitcaption") {
+        for (int i = 0; i < m_window.pgMain()->count(); ++i)
+            over = over || m_window.pgMain()->tabText(i) == what;
+    } else if (verb == u"awaitdocked") {
+        over = module() && module()->framCardDocked()->redtCard()->toPlainText().contains(what);
+    } else if (verb == u"awaittabs") {
+        over = m_window.pgMain()->count() == what.toInt();
+    }
+    if (over || waited >= 30000) {
+        if (!over)
+            print(QStringLiteral("AWAIT TIMED OUT ") + what);
+        next();
+        return;
+    }
+    QTimer::singleShot(Step, this, [this, verb, what, waited] { wait(verb, what, waited + Step); });
 }
 
 TframModule* ScriptRunner::module() const
@@ -137,8 +185,11 @@ void ScriptRunner::run(const QString& step)
         dialog->findChild<QLineEdit*>()->setText(rest);
         dialog->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
     } else if (verb == u"type") {
+        // Typed after the last word, as a user clicking at the end of the
+        // text would (a card is shown with the caret at its start).
         QTextEdit* editor = module()->framCardDocked()->redtCard();
         editor->setFocus();
+        editor->moveCursor(QTextCursor::End);
         QTest::keyClicks(editor, rest);
     } else if (verb == u"typefloat") {
         TframCard* view = shownFloatingView();
@@ -146,6 +197,7 @@ void ScriptRunner::run(const QString& step)
             print(QStringLiteral("NO WINDOW"));
             return;
         }
+        view->redtCard()->moveCursor(QTextCursor::End);
         QTest::keyClicks(view->redtCard(), rest);
     } else if (verb == u"title") {
         TframCard* view = module()->framCardDocked();
@@ -166,6 +218,18 @@ void ScriptRunner::run(const QString& step)
         const QString name = rest.section(u' ', 0, 0);
         QFile::remove(m_window.DataDirectory() + name);
         QFile::link(rest.section(u' ', 1), m_window.DataDirectory() + name);
+    } else if (verb == u"versions") {
+        std::vector<VersionConflict::Choice> choices;
+        for (const QString& word : rest.split(u','))
+            choices.push_back(word == u"theirs" ? VersionConflict::Choice::Theirs
+                              : word == u"both" ? VersionConflict::Choice::Both
+                                                : VersionConflict::Choice::Mine);
+        dialogs().versionAnswers.enqueue(choices);
+    } else if (verb == u"signal") {
+        QFile(syncPath(rest)).open(QIODevice::WriteOnly);
+    } else if (verb == u"write") {
+        QFile::remove(m_window.DataDirectory() + rest);
+        QFile::copy(syncPath(rest), m_window.DataDirectory() + rest);
     } else if (verb == u"dump") {
         dump();
     } else if (verb == u"close") {
@@ -185,12 +249,12 @@ void ScriptRunner::dump()
         QStringList titles;
         for (int c = 0; c < frame->cardCount(); ++c)
             titles << frame->cardAt(c)->Title;
-        print(QStringLiteral("TAB %1 \"%2\" modified=%3 edit=%4 cards=%5")
+        print(QStringLiteral("TAB %1 \"%2\" modified=%3 edit=%4 cards=%5 caption=%6")
                   .arg(i)
                   .arg(frame->Title)
                   .arg(int(frame->Modified))
                   .arg(int(frame->EditMode))
-                  .arg(titles.join(u'|')));
+                  .arg(titles.join(u'|'), m_window.pgMain()->tabText(i)));
     }
     TframCard* docked = module()->framCardDocked();
     print(QStringLiteral("DOCKED readonly=%1 text=%2")

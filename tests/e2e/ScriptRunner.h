@@ -28,6 +28,14 @@ class TframModule;
 //   delete NAME              another machine deletes the data directory's file
 //   fifo NAME                ... replaces it by a named pipe
 //   link NAME TARGET         ... replaces it by a symbolic link to TARGET
+//   versions mine,theirs,... queue the choices for the next conflicting versions
+//   signal NAME              tell another running program (a file in $ORVA_E2E_SYNC)
+//   await NAME               wait until another running program signalled NAME
+//   pause MS                 let the program run on its own for MS milliseconds
+//   awaitcaption TEXT        wait until a tab's caption reads TEXT
+//   awaitdocked TEXT         wait until the docked card view shows TEXT
+//   awaittabs N              wait until there are N tabs
+//   write NAME               another machine writes the file NAME from $ORVA_E2E_SYNC
 //   dump                     print every tab's state and the docked views
 //   close                    close the main window as its close box does
 //   exit                     end the program without asking (a power cut)
@@ -41,6 +49,8 @@ public:
     class Dialogs : public ScriptedDialogs {
     public:
         MessageAnswer message(MessageKind kind, const QString& text, MessageButtons buttons) override;
+        std::optional<std::vector<VersionConflict::Choice>>
+        chooseVersions(const QString& text, const std::vector<VersionConflict>& conflicts) override;
     };
     static Dialogs& dialogs();
 
@@ -48,6 +58,7 @@ public:
 
 private:
     void next();
+    void wait(const QString& verb, const QString& what, int waited);
     void run(const QString& step);
     TframModule* module() const;
     TframCard* shownFloatingView() const;

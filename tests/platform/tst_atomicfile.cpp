@@ -1,7 +1,8 @@
 // Atomic saves in a shared directory: links planted between a read and the
 // save are never written through, a legitimate link has its target replaced,
 // the new file keeps the old one's mode, group, ACL and user attributes, and
-// a directory that allows no new files is named in the error.
+// a directory that allows no new files is named in the error, and a file
+// another machine saved since the read is not replaced unseen.
 
 #include "platform/AtomicFile.h"
 #include "platform/OrvaError.h"
@@ -104,6 +105,8 @@ private slots:
     void permissions();
     void leavesNoTemporaryFile();
     void identityOfTheSaveIsWhatTheNextReadFinds();
+    void writeIfUnchangedRefusesAnotherSave_data();
+    void writeIfUnchangedRefusesAnotherSave();
 };
 
 void tst_AtomicFile::links_data()
@@ -303,3 +306,52 @@ void tst_AtomicFile::identityOfTheSaveIsWhatTheNextReadFinds()
 
 QTEST_GUILESS_MAIN(tst_AtomicFile)
 #include "tst_atomicfile.moc"
+
+void tst_AtomicFile::writeIfUnchangedRefusesAnotherSave_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("nothing") << "nothing" << true;
+    QTest::newRow("saved over (a rename)") << "replace" << false;
+    QTest::newRow("written in place") << "append" << false;
+    QTest::newRow("deleted") << "delete" << false;
+    QTest::newRow("a new file where there was none") << "create" << false;
+}
+
+void tst_AtomicFile::writeIfUnchangedRefusesAnotherSave()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, written);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Safety.xml"));
+    if (meanwhile != u"create")
+        TestFiles::write(path, "<mine-read/>");
+    const FileIdentity read = meanwhile == u"create" ? FileIdentity::capture(path)
+                                                     : RegularFile::readWithIdentity(path, 1 << 20).identity;
+    QByteArray theirs = "<mine-read/>";
+    if (meanwhile == u"replace" || meanwhile == u"create") {
+        theirs = "<theirs/>";
+        AtomicFile::write(path, theirs, What);
+    } else if (meanwhile == u"append") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("<more/>");
+        theirs += "<more/>";
+    } else if (meanwhile == u"delete") {
+        QVERIFY(QFile::remove(path));
+        theirs = "<missing>";
+    }
+
+    if (written) {
+        AtomicFile::writeIfUnchanged(path, "<mine/>", What, read);
+        QCOMPARE(TestFiles::read(path), QByteArray("<mine/>"));
+    } else {
+        QVERIFY_THROWS_EXCEPTION(FileChangedError, AtomicFile::writeIfUnchanged(path, "<mine/>", What, read));
+        QCOMPARE(TestFiles::read(path), theirs);
+    }
+    // Either way no temporary file is left.
+    for (const QString& name : QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        QCOMPARE(name, QStringLiteral("Safety.xml"));
+}

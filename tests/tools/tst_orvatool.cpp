@@ -5,13 +5,19 @@
 #include "flipchart/FlipchartWriter.h"
 #include "tests/support/TestFiles.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QSysInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QScopeGuard>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +49,10 @@ private slots:
     void digestAndKey_data();
     void digestAndKey();
     void rtfCommands();
+    void checkReportsStaleEditNotes_data();
+    void checkReportsStaleEditNotes();
+    void mergeWritesBothSidesAndReportsConflicts_data();
+    void mergeWritesBothSidesAndReportsConflicts();
 };
 
 void tst_OrvaTool::samplesAreValid()
@@ -182,6 +192,113 @@ void tst_OrvaTool::rtfCommands()
     QCOMPARE(run({QStringLiteral("rtf2rtf"), again}).out, rtf.out);
 
     QCOMPARE(run({QStringLiteral("rtf2txt"), dir.filePath(QStringLiteral("missing.rtf"))}).exitCode, 2);
+}
+
+void tst_OrvaTool::checkReportsStaleEditNotes_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<qint64>("pid");
+    QTest::addColumn<int>("minutesAgo"); // since the note was last written
+    QTest::addColumn<QString>("verdict");
+
+    const QString here = QSysInfo::machineHostName();
+    QTest::newRow("another machine, just written") << "elsewhere" << qint64(1) << 0 << "Being edited by ann on elsewhere since ";
+    QTest::newRow("another machine, long silent") << "elsewhere" << qint64(1) << 11 << "stale edit note (Being edited by ann on elsewhere";
+    QTest::newRow("this machine, program running") << here << QCoreApplication::applicationPid() << 0 << "Being edited by ann on ";
+    // A process id far above any this machine hands out.
+    QTest::newRow("this machine, program gone") << here << qint64(0x3fffffff) << 0 << "stale edit note (Being edited by ann on ";
+    // -1: a child that ended and is not collected yet (a zombie), as a
+    // program just killed is for a moment.
+    QTest::newRow("this machine, program killed a moment ago") << here << qint64(-1) << 0 << "stale edit note (Being edited by ann on ";
+}
+
+void tst_OrvaTool::checkReportsStaleEditNotes()
+{
+    QFETCH(QString, host);
+    QFETCH(qint64, pid);
+    QFETCH(int, minutesAgo);
+    QFETCH(QString, verdict);
+
+    pid_t zombie = 0;
+    if (pid == -1) {
+        zombie = ::fork();
+        if (zombie == 0)
+            ::_exit(0);
+        siginfo_t info{};
+        QCOMPARE(::waitid(P_PID, id_t(zombie), &info, WEXITED | WNOWAIT), 0); // ended, still there
+        pid = zombie;
+    }
+    const auto collect = qScopeGuard([zombie] {
+        if (zombie > 0)
+            ::waitpid(zombie, nullptr, 0);
+    });
+    QTemporaryDir dir;
+    TestFiles::writeFlipchart(dir.filePath(QStringLiteral("Safety.xml")), QStringLiteral("Fire drill"));
+    const QString notePath = dir.filePath(QStringLiteral(".Safety.xml.editing"));
+    TestFiles::write(notePath, QStringLiteral("user=ann\nhost=%1\npid=%2\nsince=2026-01-02T03:04:05Z\n")
+                                   .arg(host)
+                                   .arg(pid)
+                                   .toUtf8());
+    QFile note(notePath);
+    QVERIFY(note.open(QIODevice::ReadWrite));
+    QVERIFY(note.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutesAgo), QFileDevice::FileModificationTime));
+    note.close();
+
+    const Result result = run({QStringLiteral("check"), dir.path()});
+    QCOMPARE(result.exitCode, 0); // a note makes no flipchart invalid
+    QVERIFY2(result.out.startsWith(QStringLiteral("Safety.xml: valid\n.Safety.xml.editing: ") + verdict),
+             qPrintable(result.out));
+}
+
+void tst_OrvaTool::mergeWritesBothSidesAndReportsConflicts_data()
+{
+    QTest::addColumn<QString>("theirsText"); // of card 2; card 1 is theirs to change
+    QTest::addColumn<QString>("oursText");   // of card 2; card 3 is ours to change
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("cardTexts");
+
+    QTest::newRow("changes apart") << "Two" << "Two" << 0 << QStringList{"One theirs", "Two", "Three ours"};
+    QTest::newRow("one card changed on both sides")
+        << "Two theirs" << "Two ours" << 1 << QStringList{"One theirs", "Two ours", "Two theirs", "Three ours"};
+}
+
+void tst_OrvaTool::mergeWritesBothSidesAndReportsConflicts()
+{
+    QFETCH(QString, theirsText);
+    QFETCH(QString, oursText);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, cardTexts);
+
+    QTemporaryDir dir;
+    auto write = [&](const QString& name, const QStringList& texts) {
+        FlipchartData data;
+        data.Title = QStringLiteral("Chart");
+        for (const QString& text : texts) {
+            TCard& card = data.Cards.emplace_back();
+            card.Title = QStringLiteral("Card ") + text.section(u' ', 0, 0);
+            card.Content = QStringLiteral("{\\rtf1 %1\\par}").arg(text);
+        }
+        FlipchartWriter::save(dir.filePath(name), data, QStringLiteral("OrvaVuzode"));
+        return dir.filePath(name);
+    };
+    const QString base = write(QStringLiteral("base.xml"), {"One", "Two", "Three"});
+    const QString theirs = write(QStringLiteral("theirs.xml"), {"One theirs", theirsText, "Three"});
+    const QString ours = write(QStringLiteral("ours.xml"), {"One", oursText, "Three ours"});
+    const QString out = dir.filePath(QStringLiteral("out.xml"));
+
+    const Result result = run({QStringLiteral("merge"), base, theirs, ours, out});
+    QCOMPARE(result.exitCode, exitCode);
+    QStringList texts;
+    for (const TCard& card : FlipchartData::readFile(out).Cards)
+        texts << card.Content.section(u' ', 1).section(QStringLiteral("\\par"), 0, 0);
+    QCOMPARE(texts, cardTexts);
+    if (exitCode == 1) {
+        QVERIFY2(result.out.contains(QStringLiteral("Card \"Card Two\" changed on both sides")), qPrintable(result.out));
+        QVERIFY2(result.out.contains(QStringLiteral("text:  Two ours")), qPrintable(result.out));
+        QVERIFY2(result.out.contains(QStringLiteral("text:  Two theirs")), qPrintable(result.out));
+    } else {
+        QCOMPARE(result.out, QString());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_OrvaTool)
