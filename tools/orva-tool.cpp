@@ -6,7 +6,10 @@
 #include "passwords/Passwords.h"
 #include "platform/RegularFile.h"
 #include "platform/Windows1252.h"
+#include "app/DirUtils.h"
+#include "flipchart/FlipchartData.h"
 #include "richtext/RichText.h"
+#include "search/SearchIndex.h"
 #include "tools/FlipchartCheck.h"
 
 #include <QCoreApplication>
@@ -15,6 +18,8 @@
 #include <QFileInfo>
 #include <QTextDocument>
 #include <QTextStream>
+#include <limits>
+#include <memory>
 
 namespace {
 
@@ -27,7 +32,9 @@ int usage(QTextStream& err)
            "  orva-tool key FILE-NAME TITLE    print the key of a flipchart file and title\n"
            "  orva-tool rtf2txt FILE           print the plain text of an RTF file\n"
            "  orva-tool rtf2rtf FILE           read an RTF file as a card does and write it\n"
-           "                                   back as the program saves card text\n";
+           "                                   back as the program saves card text\n"
+           "  orva-tool find DIR QUERY...      list the cards of DIR's flipcharts that hold every\n"
+           "                                   word of QUERY: file, card number, title, line\n";
     return 2;
 }
 
@@ -91,6 +98,40 @@ int check(const QString& directory, QTextStream& out, QTextStream& err)
     return allValid ? 0 : 1;
 }
 
+// The same index and matching as the program's "Find...", over the
+// flipcharts the program would show, in its tab order.
+int find(const QString& directory, const QString& query, QTextStream& out, QTextStream& err)
+{
+    if (!QFileInfo(directory).isDir()) {
+        err << "orva-tool: " << directory << " is not a directory\n";
+        return 2;
+    }
+    const QDir dir(directory);
+    const QStringList entries = DirUtils::flipchartEntries(directory);
+    SearchIndex index;
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString path = dir.filePath(entries[i]);
+        try {
+            const FlipchartData data = FlipchartData::readFile(path);
+            if (!data.isValidFor(path))
+                continue;
+            QList<IndexedFlipchart::CardSource> cards;
+            for (const TCard& card : data.Cards)
+                cards.append({card.Title, card.Content});
+            index.setFlipchart(i, std::make_shared<const IndexedFlipchart>(data.Title, cards));
+        } catch (const std::exception&) {
+            continue; // not shown by the program either; "check" says why
+        }
+    }
+    const QList<SearchHit> hits = index.find(query, std::numeric_limits<int>::max());
+    // One card a line, tab-separated: file, card number, card title, line.
+    auto oneLine = [](QString text) { return text.replace(u'\t', u' ').replace(u'\n', u' '); };
+    for (const SearchHit& hit : hits)
+        out << entries[hit.flipchart] << '\t' << hit.card + 1 << '\t' << oneLine(hit.cardTitle) << '\t'
+            << oneLine(hit.line) << '\n';
+    return hits.isEmpty() ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -113,6 +154,8 @@ int main(int argc, char* argv[])
         return rtfToText(args[1], out, err);
     if (command == u"rtf2rtf" && args.size() == 2)
         return rtfToRtf(args[1], out, err);
+    if (command == u"find" && args.size() >= 3)
+        return find(args[1], args.mid(2).join(u' '), out, err);
     if (command == u"key" && args.size() == 3) {
         out << FlipchartKey::compute(args[1], args[2]) << "\n";
         return 0;
