@@ -1,6 +1,7 @@
 #include "app/OrvaMain.h"
 
 #include "about/AboutOrva.h"
+#include "app/CardFinder.h"
 #include "app/DirUtils.h"
 #include "cardview/CardFrame.h"
 #include "cardview/FloatingCard.h"
@@ -52,6 +53,7 @@ TFrmOrvaMain::TFrmOrvaMain(OrvaDialogs& dialogs, const QString& programFilePath,
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 
     buildMenu();
+    m_cardFinder = new CardFinder(*this, *m_pmnuEditing);
     connect(ui->pgMain, &QTabWidget::currentChanged, this,
             [this] { runCommand([this] { pgMainChange(); }); });
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class CardFinder;
 class OrvaDialogs;
 class OrvaApplication;
 class QAction;
@@ -113,6 +114,8 @@ public:
     QTabWidget* pgMain() const;
     QMenu* pmnuEditing() const { return m_pmnuEditing; }
     QMenu* mnuFlipcharts() const { return m_mnuFlipcharts; }
+    // "Find..." and the search index behind it.
+    CardFinder* cardFinder() const { return m_cardFinder; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -148,4 +151,5 @@ private:
     TFrmAbout* m_about = nullptr;
     TFrmEnterPassword* m_enterPassword = nullptr;
     TFrmChangePW* m_changePassword = nullptr;
+    CardFinder* m_cardFinder = nullptr;
 };

@@ -118,6 +118,9 @@ public:
 signals:
     void cardClicked();
     void cardDoubleClicked();
+    // Every change to the cards passes SetModified, and so do reading and
+    // saving: what keeps the search index current listens here.
+    void contentChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
