@@ -2,6 +2,7 @@
 
 #include "about/AboutOrva.h"
 #include "app/CardFinder.h"
+#include "app/CardPrinting.h"
 #include "app/DirUtils.h"
 #include "cardview/CardFrame.h"
 #include "cardview/FloatingCard.h"
@@ -54,6 +55,7 @@ TFrmOrvaMain::TFrmOrvaMain(OrvaDialogs& dialogs, const QString& programFilePath,
 
     buildMenu();
     m_cardFinder = new CardFinder(*this, *m_pmnuEditing);
+    m_cardPrinting = new CardPrinting(*this, *m_pmnuEditing);
     connect(ui->pgMain, &QTabWidget::currentChanged, this,
             [this] { runCommand([this] { pgMainChange(); }); });
 
@@ -399,6 +401,7 @@ void TFrmOrvaMain::pmnuEditingPopup()
     menuItem(QStringLiteral("mnuDeleteCard"))->setEnabled(module->lstCards()->currentRow() >= 0);
     menuItem(QStringLiteral("mnuChangePassword"))->setVisible(!module->Password.isEmpty());
     menuItem(QStringLiteral("mnuSetPassword"))->setVisible(module->Password.isEmpty());
+    m_cardPrinting->updateItems();
 }
 
 void TFrmOrvaMain::ApplyEditMode()

@@ -11,6 +11,7 @@
 #include <vector>
 
 class CardFinder;
+class CardPrinting;
 class OrvaDialogs;
 class OrvaApplication;
 class QAction;
@@ -116,6 +117,8 @@ public:
     QMenu* mnuFlipcharts() const { return m_mnuFlipcharts; }
     // "Find..." and the search index behind it.
     CardFinder* cardFinder() const { return m_cardFinder; }
+    // "Print Card..." and "Export Flipchart to PDF...".
+    CardPrinting* cardPrinting() const { return m_cardPrinting; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -152,4 +155,5 @@ private:
     TFrmEnterPassword* m_enterPassword = nullptr;
     TFrmChangePW* m_changePassword = nullptr;
     CardFinder* m_cardFinder = nullptr;
+    CardPrinting* m_cardPrinting = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "flipchart/FlipchartReader.h"
 #include "passwords/Passwords.h"
 #include "platform/RegularFile.h"
+#include "printing/FlipchartPdf.h"
 #include "platform/Windows1252.h"
 #include "app/DirUtils.h"
 #include "flipchart/FlipchartData.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTextDocument>
 #include <QTextStream>
 #include <limits>
@@ -34,7 +36,10 @@ int usage(QTextStream& err)
            "  orva-tool rtf2rtf FILE           read an RTF file as a card does and write it\n"
            "                                   back as the program saves card text\n"
            "  orva-tool find DIR QUERY...      list the cards of DIR's flipcharts that hold every\n"
-           "                                   word of QUERY: file, card number, title, line\n";
+           "                                   word of QUERY: file, card number, title, line\n"
+           "  orva-tool export FILE OUT.pdf [--white]\n"
+           "                                   write every card of the flipchart FILE to OUT.pdf,\n"
+           "                                   a card per page, in its card colour or white\n";
     return 2;
 }
 
@@ -132,11 +137,39 @@ int find(const QString& directory, const QString& query, QTextStream& out, QText
     return hits.isEmpty() ? 1 : 0;
 }
 
+// The PDF "Export Flipchart to PDF..." writes, with the dialog's defaults.
+int exportPdf(const QString& file, const QString& output, bool white, QTextStream& err)
+{
+    try {
+        const FlipchartData data = FlipchartData::readFile(file);
+        QList<const TCard*> cards;
+        for (const TCard& card : data.Cards)
+            cards << &card;
+        const TColor color = data.Appearance.cardColorIsDefault() ? OrvaColors::clWhite : data.Appearance.cardColor;
+        const QStringList problems = FlipchartPdf::write(output, data.Title, cards,
+                                                         QFileInfo(file).dir().filePath(QStringLiteral("ClipArt")),
+                                                         color, !white);
+        for (const QString& problem : problems)
+            err << "orva-tool: " << problem << "\n";
+        return 0;
+    } catch (const std::exception& e) {
+        err << "orva-tool: " << QString::fromUtf8(e.what()) << "\n";
+        return 2;
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication application(argc, argv);
+    // Only export draws, and it needs fonts: a GUI application, offscreen
+    // unless told otherwise, since a command-line tool has no window.
+    const bool drawing = argc > 1 && qstrcmp(argv[1], "export") == 0;
+    if (drawing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app = drawing ? std::make_unique<QGuiApplication>(argc, argv)
+                                                    : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication& application = *app;
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = application.arguments().mid(1);
@@ -154,6 +187,8 @@ int main(int argc, char* argv[])
         return rtfToText(args[1], out, err);
     if (command == u"rtf2rtf" && args.size() == 2)
         return rtfToRtf(args[1], out, err);
+    if (command == u"export" && (args.size() == 3 || (args.size() == 4 && args[3] == u"--white")))
+        return exportPdf(args[1], args[2], args.size() == 4, err);
     if (command == u"find" && args.size() >= 3)
         return find(args[1], args.mid(2).join(u' '), out, err);
     if (command == u"key" && args.size() == 3) {
