@@ -58,10 +58,9 @@ IndexedFlipchart::IndexedFlipchart(const QString& title, const QList<CardSource>
     }
 }
 
-void IndexedFlipchart::scanAll(const QByteArray& word, int bit, std::vector<quint64>& titleMasks,
+void IndexedFlipchart::scanAll(const QByteArray& word, bool anywhere, int bit, std::vector<quint64>& titleMasks,
                                std::vector<quint64>& anyMasks) const
 {
-    const bool anywhere = matchesAnywhere(word);
     const char* base = m_folded.constData();
     const char* end = base + m_folded.size();
     size_t card = 0;
@@ -80,10 +79,9 @@ void IndexedFlipchart::scanAll(const QByteArray& word, int bit, std::vector<quin
     }
 }
 
-void IndexedFlipchart::scanCard(int card, const QByteArray& word, int bit,
+void IndexedFlipchart::scanCard(int card, const QByteArray& word, bool anywhere, int bit,
                                 std::vector<quint64>& titleMasks, std::vector<quint64>& anyMasks) const
 {
-    const bool anywhere = matchesAnywhere(word);
     const char* base = m_folded.constData();
     const Span& span = m_spans[size_t(card)];
     const char* end = base + span.end;
@@ -109,12 +107,13 @@ QList<IndexedFlipchart::CardMatch> IndexedFlipchart::match(const QList<QByteArra
     std::vector<quint64> anyMasks(m_spans.size());
     // The first word scans everything; the others only the cards that are
     // still in the running.
-    scanAll(words[0], 0, titleMasks, anyMasks);
+    scanAll(words[0], matchesAnywhere(words[0]), 0, titleMasks, anyMasks);
     for (int w = 1; w < count; ++w) {
         const quint64 before = (quint64(1) << w) - 1;
+        const bool anywhere = matchesAnywhere(words[w]);
         for (size_t card = 0; card < m_spans.size(); ++card)
             if (anyMasks[card] == before)
-                scanCard(int(card), words[w], w, titleMasks, anyMasks);
+                scanCard(int(card), words[w], anywhere, w, titleMasks, anyMasks);
     }
     for (size_t card = 0; card < m_spans.size(); ++card)
         if (anyMasks[card] == all)

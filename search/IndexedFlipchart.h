@@ -40,9 +40,10 @@ private:
         qsizetype end;
     };
     // Marks the word's bit in the cards that hold it: all cards, or one.
-    void scanAll(const QByteArray& word, int bit, std::vector<quint64>& titleMasks,
+    // anywhere: the word may match inside a word (scripts without spaces).
+    void scanAll(const QByteArray& word, bool anywhere, int bit, std::vector<quint64>& titleMasks,
                  std::vector<quint64>& anyMasks) const;
-    void scanCard(int card, const QByteArray& word, int bit, std::vector<quint64>& titleMasks,
+    void scanCard(int card, const QByteArray& word, bool anywhere, int bit, std::vector<quint64>& titleMasks,
                   std::vector<quint64>& anyMasks) const;
 
     QString m_title;
