@@ -52,7 +52,8 @@ void FindResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     bold.setBold(true);
     painter->setFont(bold);
     const QString flipchart = index.data(FlipchartTitleRole).toString() + QStringLiteral(" › ");
-    const int flipchartWidth = qMin(painter->fontMetrics().horizontalAdvance(flipchart), area.width() / 2);
+    // A pixel to spare: elidedText cuts text that fits its width exactly.
+    const int flipchartWidth = qMin(painter->fontMetrics().horizontalAdvance(flipchart) + 1, area.width() / 2);
     painter->drawText(QRect(first.left(), first.top(), flipchartWidth, first.height()),
                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       painter->fontMetrics().elidedText(flipchart, Qt::ElideRight, flipchartWidth));

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPageSetupDialog>
@@ -46,7 +47,10 @@ ExportPdfDialog::ExportPdfDialog(QWidget* parent)
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Export"));
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("&File:"), file);
+    // A label shows its access key only with a buddy to give the focus to.
+    auto* fileLabel = new QLabel(QStringLiteral("&File:"), this);
+    fileLabel->setBuddy(m_edtFile);
+    form->addRow(fileLabel, file);
     form->addRow(QStringLiteral("Pages:"), colour);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
