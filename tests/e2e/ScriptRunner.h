@@ -28,6 +28,9 @@ class TframModule;
 //   delete NAME              another machine deletes the data directory's file
 //   fifo NAME                ... replaces it by a named pipe
 //   link NAME TARGET         ... replaces it by a symbolic link to TARGET
+//   indexed                  wait until the search index is complete
+//   find TEXT                type TEXT into the find window, print its results
+//   result N                 choose result N of the find window, press Enter
 //   dump                     print every tab's state and the docked views
 //   close                    close the main window as its close box does
 //   exit                     end the program without asking (a power cut)
