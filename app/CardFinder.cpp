@@ -155,6 +155,12 @@ void CardFinder::indexChangedInBackground()
 void CardFinder::indexChangedNow()
 {
     followTabs();
+    // A flipchart indexed before and changed since is being indexed again
+    // in the background: its old entry must not answer this query. Those
+    // never indexed yet (the first build) are left to the background.
+    for (const int key : m_builder.pendingKeys())
+        if (m_index.contains(key))
+            m_changed.insert(key);
     for (const int key : std::as_const(m_changed)) {
         m_builder.forget(key);
         if (TframModule* module = m_modules.value(key))

@@ -27,6 +27,7 @@ public:
     void forget(int key);
     // Flipcharts given and not delivered yet.
     int pending() const { return int(m_generations.size()); }
+    QList<int> pendingKeys() const { return m_generations.keys(); }
 
 signals:
     // On the builder's own thread, in the order the builds finish.

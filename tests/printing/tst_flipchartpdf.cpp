@@ -59,6 +59,7 @@ private slots:
     void cardsInOrderWithTheirPicture_data();
     void cardsInOrderWithTheirPicture();
     void longTextGoesOnOverPages();
+    void aMissingPictureCostsOnlyThePicture();
     void neverWritesOverAFlipchart();
 
 private:
@@ -147,6 +148,25 @@ void tst_FlipchartPdf::longTextGoesOnOverPages()
     for (int i = 0; i + 1 < pages.size(); ++i)
         QVERIFY(pages[i].contains(QStringLiteral("Long card")));
     QVERIFY(pages.last().contains(QStringLiteral("After")));
+}
+
+void tst_FlipchartPdf::aMissingPictureCostsOnlyThePicture()
+{
+    TestFiles::write(m_dir.filePath(QStringLiteral("ClipArt/broken.jpg")), "not a JPEG at all");
+    Flipchart flipchart;
+    flipchart.cards = {card(QStringLiteral("Gone"), QStringLiteral("Text one"), QStringLiteral("missing.jpg")),
+                       card(QStringLiteral("Broken"), QStringLiteral("Text two"), QStringLiteral("broken.jpg")),
+                       card(QStringLiteral("Outside"), QStringLiteral("Text three"), QStringLiteral("../out.jpg"))};
+    const QString pdf = m_dir.filePath(QStringLiteral("pictures.pdf"));
+    const QStringList problems = FlipchartPdf::write(pdf, QStringLiteral("P"), flipchart.pointers(),
+                                                     m_dir.filePath(QStringLiteral("ClipArt")), LightYellow, true);
+    QCOMPARE(problems.size(), 3);
+    QVERIFY(problems[0].startsWith(QStringLiteral("Gone: ")));
+    QVERIFY(problems[0].contains(QStringLiteral("missing.jpg")));
+    QVERIFY(problems[1].startsWith(QStringLiteral("Broken: ")));
+    const QStringList pages = PdfTools::text(pdf).split(u'\f', Qt::SkipEmptyParts);
+    QCOMPARE(pages.size(), 3);
+    QVERIFY(pages[2].contains(QStringLiteral("Text three")));
 }
 
 void tst_FlipchartPdf::neverWritesOverAFlipchart()
