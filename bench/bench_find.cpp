@@ -1,18 +1,27 @@
 // Finding cards in a big data directory: a query over the index of 2,000
 // flipcharts (of 5 cards, as bench_startup's directory, and of 50), beside
-// a plain scan of the same cards' plain text in the same run. Building the
-// index from the files is measured too (it runs in the background).
+// a plain scan of the same cards' plain text in the same run; and in the
+// running program, from the query typed to the results painted. Building
+// the index from the files is measured too (it runs in the background).
 
+#include "app/CardFinder.h"
+#include "app/OrvaMain.h"
 #include "bench/BenchData.h"
+#include "findview/FindWindow.h"
 #include "flipchart/FlipchartData.h"
 #include "flipchart/FlipchartWriter.h"
 #include "richtext/RichText.h"
 #include "search/SearchIndex.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include "platform/ScriptedDialogs.h"
+
 #include <map>
 
 namespace {
@@ -116,6 +125,37 @@ void BM_BuildIndex(benchmark::State& state)
     }
 }
 
+// The program on the 2,000 flipcharts of 5 cards: the text of the find
+// window set (as a key press does), the query run, the list filled and
+// the window painted.
+void BM_FindWindowQuery(benchmark::State& state)
+{
+    const QStringList& files = dataDirectory(5);
+    ScriptedDialogs dialogs;
+    TFrmOrvaMain window(dialogs, QFileInfo(files.first()).dir().filePath(QStringLiteral("OrvaVuzode")));
+    window.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!window.cardFinder()->indexComplete() && waited.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!window.cardFinder()->indexComplete()) {
+        state.SkipWithError("the index was not built");
+        return;
+    }
+    window.cardFinder()->mnuFindClick();
+    QLineEdit* line = window.cardFinder()->findWindow()->edtFind();
+    const QString& query = queries[state.range(0)];
+    for (auto _ : state) {
+        line->setText(query);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        line->clear();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.SetLabel(query.toStdString());
+}
+
 void queryArguments(benchmark::internal::Benchmark* benchmark)
 {
     for (const int cards : {5, 50})
@@ -127,11 +167,13 @@ void queryArguments(benchmark::internal::Benchmark* benchmark)
 
 BENCHMARK(BM_FindQuery)->Apply(queryArguments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainScanBaseline)->Apply(queryArguments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindWindowQuery)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildIndex)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
