@@ -1,6 +1,8 @@
 #include "app/OrvaMain.h"
 
 #include "about/AboutOrva.h"
+#include "app/CardFinder.h"
+#include "app/CardPrinting.h"
 #include "app/DirUtils.h"
 #include "app/LiveFlipcharts.h"
 #include "cardview/CardFrame.h"
@@ -53,6 +55,8 @@ TFrmOrvaMain::TFrmOrvaMain(OrvaDialogs& dialogs, const QString& programFilePath,
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 
     buildMenu();
+    m_cardFinder = new CardFinder(*this, *m_pmnuEditing);
+    m_cardPrinting = new CardPrinting(*this, *m_pmnuEditing);
     connect(ui->pgMain, &ScalableTabWidget::currentChanged, this,
             [this] { runCommand([this] { pgMainChange(); }); });
 
@@ -439,6 +443,7 @@ void TFrmOrvaMain::pmnuEditingPopup()
     menuItem(QStringLiteral("mnuDeleteCard"))->setEnabled(module->lstCards()->currentRow() >= 0);
     menuItem(QStringLiteral("mnuChangePassword"))->setVisible(!module->Password.isEmpty());
     menuItem(QStringLiteral("mnuSetPassword"))->setVisible(module->Password.isEmpty());
+    m_cardPrinting->updateItems();
 }
 
 void TFrmOrvaMain::ApplyEditMode()

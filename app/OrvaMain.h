@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+class CardFinder;
+class CardPrinting;
 class OrvaDialogs;
 class OrvaApplication;
 class QAction;
@@ -122,6 +124,10 @@ public:
     ScalableTabWidget* pgMain() const;
     QMenu* pmnuEditing() const { return m_pmnuEditing; }
     QMenu* mnuFlipcharts() const { return m_mnuFlipcharts; }
+    // "Find..." and the search index behind it.
+    CardFinder* cardFinder() const { return m_cardFinder; }
+    // "Print Card..." and "Export Flipchart to PDF...".
+    CardPrinting* cardPrinting() const { return m_cardPrinting; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -159,4 +165,6 @@ private:
     TFrmChangePW* m_changePassword = nullptr;
     // Changes other machines make to the data directory, shown as they come.
     std::unique_ptr<LiveFlipcharts> m_live;
+    CardFinder* m_cardFinder = nullptr;
+    CardPrinting* m_cardPrinting = nullptr;
 };

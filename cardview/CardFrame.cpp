@@ -302,6 +302,9 @@ void TframCard::LoadCardText()
     // breaks its lines anywhere; every other card at word boundaries.
     ui->redtCard->setWordWrapMode(longestWord(*document) > LongWord ? QTextOption::WrapAnywhere
                                                                     : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Marks made on the old text (found words) go with it: Qt would look
+    // them up in a document that no longer exists.
+    ui->redtCard->setExtraSelections({});
     ui->redtCard->setDocument(document);
     document->setModified(false);
     // Plain text becomes RTF at once. RTF stays as it was until the user edits

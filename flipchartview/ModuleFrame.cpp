@@ -553,6 +553,7 @@ void TframModule::WriteCard(FlipchartData& flipchart, const TCard& card) const
 void TframModule::SetModified(bool value)
 {
     Modified = value;
+    emit contentChanged();
 }
 
 void TframModule::SetFontIsDefault(bool value)

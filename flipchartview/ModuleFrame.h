@@ -146,6 +146,9 @@ signals:
     // The user chose the file on disk, which is gone or unreadable: the
     // flipchart is to leave the program.
     void fileWithdrawn();
+    // Every change to the cards passes SetModified, and so do reading and
+    // saving: what keeps the search index current listens here.
+    void contentChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;

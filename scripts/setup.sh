@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running, testing, benchmarking
 # and packaging need (the desktop-file and metainfo validators run as tests;
-# dpkg-dev's dpkg-shlibdeps finds the package's dependencies).
+# dpkg-dev's dpkg-shlibdeps finds the package's dependencies; the PDF tests
+# read exported pages back with poppler-utils' pdftotext and pdftoppm).
 # Idempotent: when everything is present it only runs dpkg-query and returns.
 set -euo pipefail
 
@@ -11,6 +12,7 @@ packages=(
     libpugixml-dev libjpeg62-turbo-dev libgif-dev
     libbenchmark-dev
     desktop-file-utils appstream dpkg-dev
+    poppler-utils
 )
 
 missing=()

@@ -9,16 +9,23 @@
 #include "flipchart/FlipchartReader.h"
 #include "passwords/Passwords.h"
 #include "platform/RegularFile.h"
+#include "printing/FlipchartPdf.h"
 #include "platform/Windows1252.h"
+#include "app/DirUtils.h"
+#include "flipchart/FlipchartData.h"
 #include "richtext/RichText.h"
+#include "search/SearchIndex.h"
 #include "tools/FlipchartCheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTextDocument>
 #include <QTextStream>
+#include <limits>
+#include <memory>
 
 namespace {
 
@@ -36,7 +43,12 @@ int usage(QTextStream& err)
            "  orva-tool merge BASE THEIRS OURS OUT\n"
            "                                   merge the changes THEIRS and OURS made to\n"
            "                                   BASE, card by card, into OUT; exit status 1\n"
-           "                                   and a report when they conflict\n";
+           "                                   and a report when they conflict\n"
+           "  orva-tool find DIR QUERY...      list the cards of DIR's flipcharts that hold every\n"
+           "                                   word of QUERY: file, card number, title, line\n"
+           "  orva-tool export FILE OUT.pdf [--white]\n"
+           "                                   write every card of the flipchart FILE to OUT.pdf,\n"
+           "                                   a card per page, in its card colour or white\n";
     return 2;
 }
 
@@ -159,11 +171,73 @@ int merge(const QStringList& paths, QTextStream& out, QTextStream& err)
     return 1;
 }
 
+// The same index and matching as the program's "Find...", over the
+// flipcharts the program would show, in its tab order.
+int find(const QString& directory, const QString& query, QTextStream& out, QTextStream& err)
+{
+    if (!QFileInfo(directory).isDir()) {
+        err << "orva-tool: " << directory << " is not a directory\n";
+        return 2;
+    }
+    const QDir dir(directory);
+    const QStringList entries = DirUtils::flipchartEntries(directory);
+    SearchIndex index;
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString path = dir.filePath(entries[i]);
+        try {
+            const FlipchartData data = FlipchartData::readFile(path);
+            if (!data.isValidFor(path))
+                continue;
+            QList<IndexedFlipchart::CardSource> cards;
+            for (const TCard& card : data.Cards)
+                cards.append({card.Title, card.Content});
+            index.setFlipchart(i, std::make_shared<const IndexedFlipchart>(data.Title, cards));
+        } catch (const std::exception&) {
+            continue; // not shown by the program either; "check" says why
+        }
+    }
+    const QList<SearchHit> hits = index.find(query, std::numeric_limits<int>::max());
+    // One card a line, tab-separated: file, card number, card title, line.
+    auto oneLine = [](QString text) { return text.replace(u'\t', u' ').replace(u'\n', u' '); };
+    for (const SearchHit& hit : hits)
+        out << entries[hit.flipchart] << '\t' << hit.card + 1 << '\t' << oneLine(hit.cardTitle) << '\t'
+            << oneLine(hit.line) << '\n';
+    return hits.isEmpty() ? 1 : 0;
+}
+
+// The PDF "Export Flipchart to PDF..." writes, with the dialog's defaults.
+int exportPdf(const QString& file, const QString& output, bool white, QTextStream& err)
+{
+    try {
+        const FlipchartData data = FlipchartData::readFile(file);
+        QList<const TCard*> cards;
+        for (const TCard& card : data.Cards)
+            cards << &card;
+        const TColor color = data.Appearance.cardColorIsDefault() ? OrvaColors::clWhite : data.Appearance.cardColor;
+        const QStringList problems = FlipchartPdf::write(output, data.Title, cards,
+                                                         QFileInfo(file).dir().filePath(QStringLiteral("ClipArt")),
+                                                         color, !white);
+        for (const QString& problem : problems)
+            err << "orva-tool: " << problem << "\n";
+        return 0;
+    } catch (const std::exception& e) {
+        err << "orva-tool: " << QString::fromUtf8(e.what()) << "\n";
+        return 2;
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication application(argc, argv);
+    // Only export draws, and it needs fonts: a GUI application, offscreen
+    // unless told otherwise, since a command-line tool has no window.
+    const bool drawing = argc > 1 && qstrcmp(argv[1], "export") == 0;
+    if (drawing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app = drawing ? std::make_unique<QGuiApplication>(argc, argv)
+                                                    : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication& application = *app;
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = application.arguments().mid(1);
@@ -183,6 +257,10 @@ int main(int argc, char* argv[])
         return rtfToRtf(args[1], out, err);
     if (command == u"merge" && args.size() == 5)
         return merge(args.mid(1), out, err);
+    if (command == u"export" && (args.size() == 3 || (args.size() == 4 && args[3] == u"--white")))
+        return exportPdf(args[1], args[2], args.size() == 4, err);
+    if (command == u"find" && args.size() >= 3)
+        return find(args[1], args.mid(2).join(u' '), out, err);
     if (command == u"key" && args.size() == 3) {
         out << FlipchartKey::compute(args[1], args[2]) << "\n";
         return 0;

@@ -108,17 +108,17 @@ void tst_Commands::menuOffersByState_data()
     QTest::addColumn<QString>("expected"); // visible items, "!" before a disabled one
 
     QTest::newRow("viewing, no password")
-        << 0 << false << false << true << "mnuFlipcharts mnuEditMode mnuSetPassword mnuAbout";
+        << 0 << false << false << true << "mnuFlipcharts mnuEditMode mnuSetPassword mnuAbout mnuFind mnuPrintCard mnuExportPdf";
     QTest::newRow("viewing, with password")
-        << 1 << false << false << true << "mnuFlipcharts mnuEditMode mnuChangePassword mnuAbout";
+        << 1 << false << false << true << "mnuFlipcharts mnuEditMode mnuChangePassword mnuAbout mnuFind mnuPrintCard mnuExportPdf";
     QTest::newRow("editing, nothing changed")
         << 0 << true << false << true
         << "mnuFlipcharts !mnuSaveChanges mnuCancelChanges mnuUp mnuDown mnuAddCard mnuDeleteCard "
-           "mnuColorMenu mnuFontMenu mnuSetPassword mnuAbout";
+           "mnuColorMenu mnuFontMenu mnuSetPassword mnuAbout mnuFind mnuPrintCard mnuExportPdf";
     QTest::newRow("editing, modified, no selection")
         << 1 << true << true << false
         << "mnuFlipcharts mnuSaveChanges mnuCancelChanges mnuUp mnuDown mnuAddCard !mnuDeleteCard "
-           "mnuColorMenu mnuFontMenu mnuChangePassword mnuAbout";
+           "mnuColorMenu mnuFontMenu mnuChangePassword mnuAbout mnuFind !mnuPrintCard mnuExportPdf";
 }
 
 void tst_Commands::menuOffersByState()

@@ -1,8 +1,10 @@
 #include "ScriptRunner.h"
 
+#include "app/CardFinder.h"
 #include "app/OrvaMain.h"
 #include "cardview/CardFrame.h"
 #include "cardview/FloatingCard.h"
+#include "findview/FindWindow.h"
 #include "flipchartview/ModuleFrame.h"
 
 #include <QAction>
@@ -115,7 +117,8 @@ void ScriptRunner::next()
     // The next step is due before this one runs: a step that opens a modal
     // dialog returns only once a later step has answered it.
     QTimer::singleShot(20, this, &ScriptRunner::next);
-    print(QStringLiteral("STEP ") + step);
+    if (step != u"indexed" || m_window.cardFinder()->indexComplete())
+        print(QStringLiteral("STEP ") + step);
     run(step);
 }
 
@@ -230,6 +233,25 @@ void ScriptRunner::run(const QString& step)
     } else if (verb == u"write") {
         QFile::remove(m_window.DataDirectory() + rest);
         QFile::copy(syncPath(rest), m_window.DataDirectory() + rest);
+    } else if (verb == u"indexed") {
+        // The step comes again, silently, until the index is complete.
+        if (!m_window.cardFinder()->indexComplete())
+            m_steps.prepend(QStringLiteral("indexed"));
+    } else if (verb == u"find" || verb == u"result") {
+        FindWindow* window = m_window.cardFinder()->findWindow();
+        if (!window || !window->isVisible()) {
+            print(QStringLiteral("NO FIND WINDOW"));
+            return;
+        }
+        if (verb == u"find") {
+            window->edtFind()->selectAll();
+            QTest::keyClicks(window->edtFind(), rest);
+            for (int i = 0; i < window->lstResults()->count(); ++i)
+                print(QStringLiteral("RESULT %1: %2").arg(i).arg(window->lstResults()->item(i)->text()));
+        } else {
+            window->setCurrentRow(rest.toInt());
+            QTest::keyClick(window->edtFind(), Qt::Key_Return);
+        }
     } else if (verb == u"dump") {
         dump();
     } else if (verb == u"close") {

@@ -36,6 +36,9 @@ class TframModule;
 //   awaitdocked TEXT         wait until the docked card view shows TEXT
 //   awaittabs N              wait until there are N tabs
 //   write NAME               another machine writes the file NAME from $ORVA_E2E_SYNC
+//   indexed                  wait until the search index is complete
+//   find TEXT                type TEXT into the find window, print its results
+//   result N                 choose result N of the find window, press Enter
 //   dump                     print every tab's state and the docked views
 //   close                    close the main window as its close box does
 //   exit                     end the program without asking (a power cut)

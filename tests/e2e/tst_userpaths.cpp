@@ -72,6 +72,7 @@ private slots:
     void cancelChangesOfAFileGoneKeepsTheChanges();
     void aSaveNeverWritesThroughAPlantedLink();
     void aFlipchartKeptBehindALinkIsSavedThere();
+    void goingToAFoundCardKeepsWhatWasTyped();
 
 private:
     Run run(const QString& script, rlim_t fileSizeLimit = RLIM_INFINITY);
@@ -373,6 +374,27 @@ void tst_UserPaths::aFlipchartKeptBehindALinkIsSavedThere()
     QVERIFY_RAN(result);
     QVERIFY(QFileInfo(path(QStringLiteral("Chart.xml"))).isSymLink());
     QVERIFY(FlipchartData::readFile(target).Cards[0].Content.contains(QStringLiteral("TYPED")));
+}
+
+
+// Text typed in edit mode, then a card of another flipchart found and gone
+// to: the typed text is in its card, and the close asks to save it.
+void tst_UserPaths::goingToAFoundCardKeepsWhatWasTyped()
+{
+    save(path(QStringLiteral("A.xml")), flipchart(QStringLiteral("Alpha"), 2));
+    save(path(QStringLiteral("B.xml")), flipchart(QStringLiteral("Beta"), 2));
+
+    const Run result = run(QStringLiteral("menu mnuEditMode\npassword\nselect 1\nmenu mnuFind\nindexed\n"
+                                          "type TYPED\nfind beta 2\nresult 0\ndump\nanswer Yes\nclose\n"));
+    QVERIFY_RAN(result);
+    QVERIFY2(result.output.contains(QStringLiteral("RESULT 0: Beta › Beta 2: Text of Beta 2\n")),
+             qPrintable(result.output));
+    QVERIFY(result.output.contains(QStringLiteral("TAB 0 \"Alpha\" modified=1 edit=1")));
+    QVERIFY(result.output.contains(QStringLiteral("DOCKED readonly=1 text=Text of Beta 2")));
+    QCOMPARE(result.messages(),
+             QStringList{"Confirm: Save changes to flipchart \"Alpha\" before exiting? -> Yes"});
+    QVERIFY(FlipchartData::readFile(path(QStringLiteral("A.xml"))).Cards[1].Content.contains(
+        QStringLiteral("TYPED")));
 }
 
 QTEST_GUILESS_MAIN(tst_UserPaths)

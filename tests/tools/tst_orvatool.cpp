@@ -3,6 +3,7 @@
 
 #include "flipchart/FlipchartKey.h"
 #include "flipchart/FlipchartWriter.h"
+#include "tests/support/PdfTools.h"
 #include "tests/support/TestFiles.h"
 
 #include <QCoreApplication>
@@ -53,6 +54,9 @@ private slots:
     void checkReportsStaleEditNotes();
     void mergeWritesBothSidesAndReportsConflicts_data();
     void mergeWritesBothSidesAndReportsConflicts();
+    void findCommand_data();
+    void findCommand();
+    void exportCommand();
 };
 
 void tst_OrvaTool::samplesAreValid()
@@ -299,6 +303,64 @@ void tst_OrvaTool::mergeWritesBothSidesAndReportsConflicts()
     } else {
         QCOMPARE(result.out, QString());
     }
+}
+
+void tst_OrvaTool::findCommand_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("firstLine");
+
+    const QString samples = QStringLiteral(ORVA_SOURCE_DIR "/samples");
+    QTest::newRow("accents and case ignored")
+        << QStringList{"find", samples, "WROBEL"} << 0 << "Safety.xml\t4\tAssembly point\tFloor 3 Łukasz Wróbel";
+    QTest::newRow("title match first")
+        << QStringList{"find", samples, "fire"} << 0
+        << "Safety.xml\t3\tFire extinguishers\tOnly fight a fire that is small, and only with your way out "
+           "clear behind you. Remember P.A.S.S.:";
+    QTest::newRow("words given apart") << QStringList{"find", samples, "wash", "hands"} << 0
+                                       << "Kitchen.xml\t2\tWash your hands\tBefore you start, after touching raw "
+                                          "meat or eggs, and after every break:";
+    QTest::newRow("nothing found") << QStringList{"find", samples, "xyzzy"} << 1 << "";
+    QTest::newRow("no such directory") << QStringList{"find", samples + "/none", "fire"} << 2 << "";
+}
+
+void tst_OrvaTool::findCommand()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, firstLine);
+    const Result result = run(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.out.section(u'\n', 0, 0), firstLine);
+}
+
+void tst_OrvaTool::exportCommand()
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("Safety.pdf"));
+    const QString flipchart = QStringLiteral(ORVA_SOURCE_DIR "/samples/Safety.xml");
+    QCOMPARE(run({QStringLiteral("export"), flipchart, pdf}).exitCode, 0);
+    QVERIFY(TestFiles::read(pdf).startsWith("%PDF-"));
+    if (PdfTools::available()) {
+        const QString text = PdfTools::text(pdf);
+        qsizetype at = 0;
+        for (const char* title : {"When the alarm sounds", "Escape routes", "Fire extinguishers", "Assembly point",
+                                  "Emergency lights"}) {
+            at = text.indexOf(QString::fromUtf8(title), at);
+            QVERIFY2(at >= 0, title);
+        }
+        QCOMPARE(PdfTools::page(pdf, 1).pixelColor(1, 1), QColor(255, 255, 192)); // the card colour
+        QCOMPARE(run({QStringLiteral("export"), flipchart, pdf, QStringLiteral("--white")}).exitCode, 0);
+        QCOMPARE(PdfTools::page(pdf, 1).pixelColor(1, 1), QColor(Qt::white));
+    }
+
+    // Never over a flipchart, nor from what is no flipchart.
+    const QString copy = dir.filePath(QStringLiteral("Copy.xml"));
+    TestFiles::write(copy, TestFiles::read(flipchart));
+    QCOMPARE(run({QStringLiteral("export"), flipchart, copy}).exitCode, 2);
+    QCOMPARE(TestFiles::read(copy), TestFiles::read(flipchart));
+    QCOMPARE(run({QStringLiteral("export"), dir.filePath(QStringLiteral("none.xml")), pdf}).exitCode, 2);
 }
 
 QTEST_GUILESS_MAIN(tst_OrvaTool)
