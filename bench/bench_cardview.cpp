@@ -1,8 +1,8 @@
 // Showing a card is measured as the user waits for it: in a shown window,
 // from selecting the card to the first paint of its text (layout included),
 // beside a QTextEdit of the same size shown the same way with setHtml of the
-// same text and formatting. Typing in a long card is measured from the key
-// press to its paint. Run on the offscreen platform by default; under X set
+// same text and formatting. Typing, selecting and scrolling in a long card
+// are measured from the key press to its paint. Run on the offscreen platform by default; under X set
 // QT_QPA_PLATFORM=xcb to measure the real thing.
 
 #include "bench/BenchData.h"
@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QAbstractTextDocumentLayout>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <benchmark/benchmark.h>
 
@@ -181,8 +182,9 @@ void BM_QtSetHtmlShown(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * fixture().contents[card].size());
 }
 
-// A key typed into a long card, to its paint.
-void typeAndPaint(benchmark::State& state, QTextEdit* editor)
+// A key pressed in a long card, to its paint.
+void keyAndPaint(benchmark::State& state, QTextEdit* editor, Qt::Key key, Qt::KeyboardModifiers modifiers,
+                 const QString& text)
 {
     PaintWatcher painted(editor->viewport());
     // The long text finished its background layout, as it has by the time
@@ -192,33 +194,59 @@ void typeAndPaint(benchmark::State& state, QTextEdit* editor)
     editor->moveCursor(QTextCursor::Start);
     painted.waitForPaint();
     for (auto _ : state) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
         QApplication::sendEvent(editor, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
         QApplication::sendEvent(editor, &release);
         if (!painted.waitForPaint())
             state.SkipWithError("the key was not painted");
+        state.PauseTiming();
+        if (key == Qt::Key_PageDown && editor->verticalScrollBar()->value() == editor->verticalScrollBar()->maximum())
+            editor->moveCursor(QTextCursor::Start); // back to the top to scroll on
+        state.ResumeTiming();
     }
 }
 
-void BM_TypeInCard1MB(benchmark::State& state)
+// Typing, selecting with Shift+Down and scrolling with Page Down in the
+// 1 MB card (the card made editable as edit mode makes it).
+void BM_KeyInCard1MB(benchmark::State& state)
 {
     Fixture& f = fixture();
     f.view()->DisplayCard(Big1MB, false);
     QTextEdit* editor = f.view()->redtCard();
     const bool wasReadOnly = editor->isReadOnly();
     editor->setReadOnly(false);
-    typeAndPaint(state, editor);
+    switch (state.range(0)) {
+    case 0:
+        keyAndPaint(state, editor, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        break;
+    case 1:
+        keyAndPaint(state, editor, Qt::Key_Down, Qt::ShiftModifier, QString());
+        break;
+    default:
+        keyAndPaint(state, editor, Qt::Key_PageDown, Qt::NoModifier, QString());
+        break;
+    }
     editor->setReadOnly(wasReadOnly);
 }
 
-void BM_QtTypeInHtml1MB(benchmark::State& state)
+void BM_QtKeyInHtml1MB(benchmark::State& state)
 {
     QTextEdit editor;
     editor.resize(fixture().viewport()->size());
     editor.setHtml(fixture().html(Big1MB));
     editor.show();
-    typeAndPaint(state, &editor);
+    switch (state.range(0)) {
+    case 0:
+        keyAndPaint(state, &editor, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        break;
+    case 1:
+        keyAndPaint(state, &editor, Qt::Key_Down, Qt::ShiftModifier, QString());
+        break;
+    default:
+        keyAndPaint(state, &editor, Qt::Key_PageDown, Qt::NoModifier, QString());
+        break;
+    }
 }
 
 void BM_ShowCardJpeg4000x3000(benchmark::State& state)
@@ -249,8 +277,9 @@ void BM_QtImageReaderJpeg4000x3000(benchmark::State& state)
 
 BENCHMARK(BM_ShowCard)->ArgName("card")->Arg(Typical)->Arg(WordPad235K)->Arg(Big1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtSetHtmlShown)->ArgName("card")->Arg(Typical)->Arg(WordPad235K)->Arg(Big1MB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TypeInCard1MB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QtTypeInHtml1MB)->Unit(benchmark::kMillisecond);
+// 0: a letter typed, 1: Shift+Down, 2: Page Down.
+BENCHMARK(BM_KeyInCard1MB)->ArgName("key")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtKeyInHtml1MB)->ArgName("key")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowCardJpeg4000x3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtImageReaderJpeg4000x3000)->Unit(benchmark::kMillisecond);
 

@@ -89,6 +89,7 @@ const QString& bigDirectoryProgram()
 // and what every poll costs.
 void BM_StartUpAndWatcher2000(benchmark::State& state)
 {
+    const QString& program = bigDirectoryProgram(); // made before anything is timed
     double startUp = 0;
     double watcherStart = 0;
     double look = 0;
@@ -96,7 +97,7 @@ void BM_StartUpAndWatcher2000(benchmark::State& state)
         ScriptedDialogs dialogs;
         QElapsedTimer timer;
         timer.start();
-        auto window = std::make_unique<TFrmOrvaMain>(dialogs, bigDirectoryProgram());
+        auto window = std::make_unique<TFrmOrvaMain>(dialogs, program);
         window->show();
         startUp += timer.nsecsElapsed() / 1e9;
         timer.restart();
