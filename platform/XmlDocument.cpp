@@ -342,20 +342,24 @@ Reference readReference(const char* text)
 // a fault and its offset within the text, or no fault.
 Fault decodeReferences(char* text, bool isAttribute)
 {
-    char* in = text;
-    char* out = text;
+    // Between references the text moves down unchanged in runs found by the
+    // library's scan, rather than a byte at a time: card text has a
+    // reference at every line end.
+    const char* const stops = isAttribute ? "&<" : "&";
+    char* in = text + std::strcspn(text, stops);
+    char* out = in;
     while (*in) {
-        if (*in == '<' && isAttribute)
+        if (*in == '<')
             return {in - text, "a \"<\" inside an attribute value"};
-        if (*in != '&') {
-            *out++ = *in++;
-            continue;
-        }
         const Reference ref = readReference(in);
         if (ref.fault)
             return {in - text, ref.fault};
         in += ref.length;
         out += appendUtf8(out, ref.character);
+        const std::size_t run = std::strcspn(in, stops);
+        std::memmove(out, in, run);
+        in += run;
+        out += run;
     }
     *out = '\0';
     return {};
