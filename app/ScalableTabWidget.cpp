@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QStackedWidget>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
 #include <QTabBar>
@@ -13,25 +12,38 @@
 ScalableTabWidget::ScalableTabWidget(QWidget* parent)
     : QWidget(parent)
     , m_bar(new ScalableTabBar(this))
-    , m_stack(new QStackedWidget(this))
+    , m_pageArea(new QWidget(this))
 {
     m_bar->setObjectName(QStringLiteral("qt_tabwidget_tabbar"));
-    m_stack->setObjectName(QStringLiteral("qt_tabwidget_stackedwidget"));
-    m_stack->setLineWidth(0);
-    m_stack->setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred, QSizePolicy::TabWidget));
+    m_pageArea->setObjectName(QStringLiteral("qt_tabwidget_stackedwidget"));
     setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, QSizePolicy::TabWidget));
     setFocusPolicy(Qt::TabFocus);
     setFocusProxy(m_bar);
     connect(m_bar, &ScalableTabBar::currentChanged, this, &ScalableTabWidget::showPage);
 }
 
-ScalableTabWidget::~ScalableTabWidget() = default;
+ScalableTabWidget::~ScalableTabWidget()
+{
+    // The pages go with the page area; their tabs need not go one by one.
+    m_pages.clear();
+    m_shown = nullptr;
+}
 
 int ScalableTabWidget::addTab(QWidget* page, const QString& caption)
 {
-    // The page is in place before its tab can become current.
-    m_stack->addWidget(page);
-    const int index = m_bar->addTab(caption);
+    // The page waits hidden in the page area until its tab is current. A
+    // QStackedWidget would move it to the bottom of its thousands of
+    // siblings on every add.
+    if (page->parentWidget() != m_pageArea)
+        page->setParent(m_pageArea);
+    page->hide();
+    m_pages.append(page);
+    // A page deleted without removeTab takes its tab with it, as in a QTabWidget.
+    connect(page, &QObject::destroyed, this, [this, page] {
+        if (const int index = int(m_pages.indexOf(page)); index >= 0)
+            removeTab(index);
+    });
+    const int index = m_bar->addTab(caption); // the first tab becomes current and shows its page
     if (isVisible())
         requestLayout(); // once for a run of tabs added while shown
     return index;
@@ -42,7 +54,13 @@ void ScalableTabWidget::removeTab(int index)
     QWidget* page = widget(index);
     if (!page)
         return;
-    m_stack->removeWidget(page);
+    // The page stays where it is, hidden, as QTabWidget leaves it.
+    m_pages.removeAt(index);
+    disconnect(page, &QObject::destroyed, this, nullptr);
+    if (m_shown == page) {
+        m_shown = nullptr;
+        page->hide();
+    }
     m_bar->removeTab(index);
     if (isVisible())
         layoutChildren();
@@ -55,12 +73,12 @@ int ScalableTabWidget::count() const
 
 QWidget* ScalableTabWidget::widget(int index) const
 {
-    return m_stack->widget(index);
+    return m_pages.value(index);
 }
 
 int ScalableTabWidget::indexOf(const QWidget* page) const
 {
-    return m_stack->indexOf(page);
+    return int(m_pages.indexOf(const_cast<QWidget*>(page)));
 }
 
 QString ScalableTabWidget::tabText(int index) const
@@ -82,7 +100,7 @@ int ScalableTabWidget::currentIndex() const
 
 QWidget* ScalableTabWidget::currentWidget() const
 {
-    return m_stack->currentWidget();
+    return m_shown;
 }
 
 void ScalableTabWidget::setCurrentIndex(int index)
@@ -92,11 +110,46 @@ void ScalableTabWidget::setCurrentIndex(int index)
 
 void ScalableTabWidget::showPage(int index)
 {
-    if (index >= 0 && index < m_stack->count())
-        m_stack->setCurrentIndex(index);
+    QWidget* next = m_pages.value(index);
+    if (next != m_shown) {
+        QWidget* previous = m_shown;
+        // Where the keyboard was on the page that goes, it goes on to the one that comes.
+        const QPointer<QWidget> focus = window()->focusWidget();
+        const bool focusWasOnPage = focus && previous && previous->isAncestorOf(focus);
+        if (previous) {
+            previous->clearFocus();
+            previous->hide();
+        }
+        m_shown = next;
+        if (next) {
+            next->setGeometry(m_pageArea->rect());
+            next->raise();
+            next->show();
+            if (focusWasOnPage)
+                focusPage(next);
+        }
+    }
     if (isVisible())
         update(); // the frame's gap follows the current tab
     emit currentChanged(index);
+}
+
+void ScalableTabWidget::focusPage(QWidget* page)
+{
+    // The page's own focus widget, else its first control that takes the
+    // keyboard by Tab, else the page itself, as QStackedWidget chooses.
+    if (QWidget* last = page->focusWidget()) {
+        last->setFocus();
+        return;
+    }
+    for (QWidget* child : page->findChildren<QWidget*>()) {
+        if ((child->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !child->focusProxy()
+            && child->isVisibleTo(page) && child->isEnabled()) {
+            child->setFocus();
+            return;
+        }
+    }
+    page->setFocus();
 }
 
 void ScalableTabWidget::initStyleOption(QStyleOptionTabWidgetFrame* option) const
@@ -106,7 +159,7 @@ void ScalableTabWidget::initStyleOption(QStyleOptionTabWidgetFrame* option) cons
     option->lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
     option->shape = QTabBar::RoundedNorth;
     option->tabBarSize = m_bar->count() > 0 ? QSize(m_bar->preferredWidth(width()), m_bar->tabHeight())
-                                            : QSize(0, m_stack->frameWidth());
+                                            : QSize(0, 0);
     option->leftCornerWidgetSize = QSize(0, 0);
     option->rightCornerWidgetSize = QSize(0, 0);
     option->tabBarRect = m_bar->geometry();
@@ -137,7 +190,9 @@ void ScalableTabWidget::layoutChildren()
     QStyleOptionTabWidgetFrame option;
     initStyleOption(&option);
     m_bar->setGeometry(style()->subElementRect(QStyle::SE_TabWidgetTabBar, &option, this));
-    m_stack->setGeometry(style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this));
+    m_pageArea->setGeometry(style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this));
+    if (m_shown)
+        m_shown->setGeometry(m_pageArea->rect());
     update();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
-class QStackedWidget;
 class QStyleOptionTabWidgetFrame;
 class ScalableTabBar;
 
@@ -51,8 +52,11 @@ private:
     void layoutChildren();
     void requestLayout();
     void showPage(int index);
+    void focusPage(QWidget* page);
 
     ScalableTabBar* m_bar = nullptr;
-    QStackedWidget* m_stack = nullptr;
+    QWidget* m_pageArea = nullptr; // holds every page; only the current one is shown
+    QList<QWidget*> m_pages;       // in tab order
+    QPointer<QWidget> m_shown;
     bool m_layoutRequested = false;
 };

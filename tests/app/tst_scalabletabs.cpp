@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -153,6 +155,49 @@ private slots:
         QCOMPARE(tabs.count(), 0);
         QCOMPARE(tabs.currentIndex(), -1);
         QCOMPARE(changed.last().first().toInt(), -1);
+    }
+
+    void focusFollowsThePageAsInQTabWidget()
+    {
+        // Each kind gets pages with a line edit (the second page also a
+        // button before it), the focus in the first page's edit.
+        auto focusedAfterSwitch = [](auto& tabs) {
+            auto* first = new QWidget;
+            auto* edit = new QLineEdit(first);
+            auto* second = new QWidget;
+            new QPushButton(QStringLiteral("Button"), second);
+            auto* secondEdit = new QLineEdit(second);
+            secondEdit->move(0, 40);
+            tabs.addTab(first, QStringLiteral("One"));
+            tabs.addTab(second, QStringLiteral("Two"));
+            tabs.resize(300, 200);
+            tabs.show();
+            tabs.activateWindow();
+            [&] { QVERIFY(QTest::qWaitForWindowActive(&tabs)); }();
+            edit->setFocus();
+            tabs.setCurrentIndex(1);
+            QWidget* focused = QApplication::focusWidget();
+            return focused ? focused->metaObject()->className() + QString(u'@') + QString::number(focused->y())
+                           : QString();
+        };
+        QTabWidget reference;
+        ScalableTabWidget ours;
+        const QString expected = focusedAfterSwitch(reference);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(focusedAfterSwitch(ours), expected);
+    }
+
+    void aDeletedPageTakesItsTab()
+    {
+        ScalableTabWidget tabs;
+        auto* doomed = new QLabel(QStringLiteral("B"));
+        tabs.addTab(new QLabel(QStringLiteral("A")), QStringLiteral("A"));
+        tabs.addTab(doomed, QStringLiteral("B"));
+        tabs.addTab(new QLabel(QStringLiteral("C")), QStringLiteral("C"));
+        delete doomed;
+        QCOMPARE(tabs.count(), 2);
+        QCOMPARE(tabs.tabText(1), QStringLiteral("C"));
+        QCOMPARE(tabs.indexOf(tabs.widget(1)), 1);
     }
 
     void aRenamedTabIsMeasuredAgain()
