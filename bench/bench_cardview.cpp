@@ -5,6 +5,7 @@
 // are measured from the key press to its paint. Run on the offscreen platform by default; under X set
 // QT_QPA_PLATFORM=xcb to measure the real thing.
 
+#include "bench/BenchMain.h"
 #include "bench/BenchData.h"
 #include "cardview/CardFrame.h"
 #include "flipchart/FlipchartWriter.h"
@@ -285,12 +286,8 @@ BENCHMARK(BM_QtImageReaderJpeg4000x3000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchMain::useOffscreenUnlessTold();
     QApplication application(argc, argv);
     fixture();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchMain::run(argc, argv);
 }

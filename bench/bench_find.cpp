@@ -4,6 +4,7 @@
 // running program, from the query typed to the results painted. Building
 // the index from the files is measured too (it runs in the background).
 
+#include "bench/BenchMain.h"
 #include "app/CardFinder.h"
 #include "app/OrvaMain.h"
 #include "bench/BenchData.h"
@@ -172,10 +173,7 @@ BENCHMARK(BM_BuildIndex)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchMain::useOffscreenUnlessTold();
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchMain::run(argc, argv);
 }

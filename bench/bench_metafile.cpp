@@ -5,6 +5,7 @@
 // drawn the same ways. The counters give the work done: records played and
 // millions of pixels painted.
 
+#include "bench/BenchMain.h"
 #include "pictures/MetafilePlayer.h"
 #include "tests/pictures/MetafileBuilder.h"
 
@@ -87,11 +88,7 @@ BENCHMARK(BM_ClipArtOnACard)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // Text needs a GUI application; this one has no screen.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchMain::useOffscreenUnlessTold();
     QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchMain::run(argc, argv);
 }

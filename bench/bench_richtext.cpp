@@ -4,6 +4,7 @@
 // into a document that has a layout, as the editor's has, where the cost must
 // grow with the number of runs and not faster.
 
+#include "bench/BenchMain.h"
 #include "richtext/RichText.h"
 
 #include <QGuiApplication>
@@ -159,11 +160,7 @@ BENCHMARK(BM_QtHtmlExport)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // Qt's HTML import asks for the application font: a GUI application without a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchMain::useOffscreenUnlessTold();
     QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchMain::run(argc, argv);
 }

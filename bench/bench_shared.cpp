@@ -4,6 +4,7 @@
 // start-up on them; and the reload of the one flipchart another machine
 // changed beside a look that finds nothing.
 
+#include "bench/BenchMain.h"
 #include "app/LiveFlipcharts.h"
 #include "app/OrvaMain.h"
 #include "bench/BenchData.h"
@@ -160,10 +161,7 @@ BENCHMARK(BM_ReloadOneOf2000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchMain::useOffscreenUnlessTold();
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchMain::run(argc, argv);
 }

@@ -4,6 +4,7 @@
 // takes beyond what it takes for a directory of one small flipchart is
 // reported beside the directory's size.
 
+#include "bench/BenchMain.h"
 #include "app/OrvaMain.h"
 #include "bench/BenchData.h"
 #include "flipchart/FlipchartWriter.h"
@@ -274,14 +275,10 @@ BENCHMARK(BM_StartUpScaling)->Unit(benchmark::kMillisecond)->Arg(250)->Arg(500)-
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchMain::useOffscreenUnlessTold();
     QApplication application(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--startup-memory") == 0)
         return measureStartUpMemory(QString::fromLocal8Bit(argv[2]));
     dataDirectory();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchMain::run(argc, argv);
 }
