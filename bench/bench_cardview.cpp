@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QTextEdit>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 namespace {
 
@@ -135,10 +136,14 @@ struct Fixture {
     }
 };
 
+// Made once, and gone before the application: it holds widgets.
+std::unique_ptr<Fixture> theFixture;
+
 Fixture& fixture()
 {
-    static Fixture instance;
-    return instance;
+    if (!theFixture)
+        theFixture = std::make_unique<Fixture>();
+    return *theFixture;
 }
 
 // From selecting the card to its text painted in the shown window.
@@ -289,5 +294,7 @@ int main(int argc, char** argv)
     BenchMain::useOffscreenUnlessTold();
     QApplication application(argc, argv);
     fixture();
-    return BenchMain::run(argc, argv);
+    const int result = BenchMain::run(argc, argv);
+    theFixture.reset();
+    return result;
 }
