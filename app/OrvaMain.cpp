@@ -30,6 +30,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -275,7 +276,10 @@ bool TFrmOrvaMain::AddFlipchartTab(const QString& FileName, bool First)
     // The page is made first and becomes a tab only once its flipchart proved
     // valid, with its caption: the tab bar is laid out once per tab.
     auto page = std::make_unique<QWidget>();
-    const QString n = QString::number(ui->pgMain->count() + 1);
+    // Tab_1, Tab_2, ... in the order the tabs were made; a flipchart that
+    // comes later, after others left, still gets a name of its own.
+    const int number = std::max(ui->pgMain->count() + 1, m_lastTabNumber + 1);
+    const QString n = QString::number(number);
     page->setObjectName(QStringLiteral("Tab_") + n);
     page->setProperty(TagProperty, 0);
     auto* layout = new QVBoxLayout(page.get());
@@ -300,6 +304,7 @@ bool TFrmOrvaMain::AddFlipchartTab(const QString& FileName, bool First)
         return false; // the page and its frame go; nothing is shown for it
     QWidget* tab = page.release();
     ui->pgMain->addTab(tab, captionOf(frame->Title));
+    m_lastTabNumber = number;
     // From here on the flipchart has its tab, whatever else happens.
 
     if (frame->cardCount() > 0)

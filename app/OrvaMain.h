@@ -165,6 +165,7 @@ private:
     TFrmChangePW* m_changePassword = nullptr;
     // Changes other machines make to the data directory, shown as they come.
     std::unique_ptr<LiveFlipcharts> m_live;
+    int m_lastTabNumber = 0; // of the last tab made
     CardFinder* m_cardFinder = nullptr;
     CardPrinting* m_cardPrinting = nullptr;
 };

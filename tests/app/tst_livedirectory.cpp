@@ -184,6 +184,15 @@ void tst_LiveDirectory::newAndRemovedFilesComeAndGo()
     QVERIFY(QFile::remove(path(QStringLiteral("A.xml"))));
     QTRY_COMPARE(tabCaptions(*window), QStringList{"C"});
     QCOMPARE(m_dialogs.messages.size(), 1);
+
+    // A flipchart that comes after others left gets names of its own.
+    FlipchartWriter::save(path(QStringLiteral("E.xml")),
+                          flipchart(path(QStringLiteral("E.xml")), QStringLiteral("E"), {"E1"}),
+                          QStringLiteral("OrvaVuzode"));
+    QTRY_COMPARE(tabCaptions(*window), (QStringList{"C", "E"}));
+    QCOMPARE(window->pgMain()->widget(0)->objectName(), QStringLiteral("Tab_3"));
+    QCOMPARE(window->pgMain()->widget(1)->objectName(), QStringLiteral("Tab_4"));
+    QCOMPARE(window->moduleAt(1)->objectName(), QStringLiteral("framModule_4"));
 }
 
 QTEST_MAIN(tst_LiveDirectory)
