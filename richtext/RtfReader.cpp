@@ -901,6 +901,10 @@ void Interpreter::controlWord(const RtfToken& token, bool groupStart)
     if (info.word == Word::Bin) {
         // Binary data never counts as syntax, wherever it stands.
         const QStringView data = m_tokenizer.readBinary(token.hasParameter ? token.parameter : 0);
+        // A row given back whole would write it as hex, which outside a
+        // picture reads as text: such a row is written as what it shows.
+        if (m_rowOpen && (m_overflow > 0 || state().destination != Destination::Picture))
+            m_rowWhole = false;
         if (m_overflow == 0 && state().destination == Destination::Picture) {
             m_picture.data.reserve(m_picture.data.size() + data.size());
             for (QChar c : data)
