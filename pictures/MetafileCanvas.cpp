@@ -17,8 +17,13 @@ namespace {
 constexpr int MaxObjects = 65535;
 // Deeper SAVEDC nesting than this is ignored rather than remembered.
 constexpr size_t MaxSavedStates = 4096;
-// Text taller than this many pixels is drawn at this height.
-constexpr double MaxTextPixels = 8192;
+// Text taller than this many pixels of the device is drawn at this height,
+// and wider than this many times its usual width at this width: Qt renders
+// every glyph as an image of its size on the device (a colour font, or a
+// rotated one), and a glyph 8192 pixels high took hundreds of megabytes for
+// one character. No card or preview shows text that large.
+constexpr double MaxTextPixels = 1024;
+constexpr double MaxTextStretch = 1000; // percent
 constexpr double MaxPenPixels = 16384;
 
 bool isFinite(const QTransform& t)
@@ -914,6 +919,9 @@ void MetafileCanvas::text(const QPointF& reference, const QString& string,
         addBounds(QRectF(toTarget.map(reference), QSizeF(1e-9, 1e-9)));
         return;
     }
+    const double deviceScale = scaleOf(m_base);
+    if (deviceScale > 0 && std::isfinite(deviceScale))
+        height = qMin(height, MaxTextPixels / deviceScale);
     height = qMin(height, MaxTextPixels);
     const int pixelSize = qMax(1, qRound(height));
     const double scale = height / pixelSize; // target pixels per font pixel
@@ -922,7 +930,7 @@ void MetafileCanvas::text(const QPointF& reference, const QString& string,
         const double wanted = std::abs(chosen.width) * xScale / scale;
         const double average = QFontMetricsF(font).averageCharWidth();
         if (average > 0 && std::isfinite(wanted))
-            font.setStretch(int(qBound(1.0, 100 * wanted / average, 4000.0)));
+            font.setStretch(int(qBound(1.0, 100 * wanted / average, MaxTextStretch)));
     }
     const QFontMetricsF metrics(font);
 
