@@ -41,6 +41,8 @@ private slots:
     void opaqueTextBackground();
     void hugeTextStaysSmall_data();
     void hugeTextStaysSmall();
+    void farReachingShapesShowTheirPart_data();
+    void farReachingShapesShowTheirPart();
     void bitmaps_data();
     void bitmaps();
     void otherBlits_data();
@@ -1327,6 +1329,47 @@ void TestMetafilePlayer::hugeTextStaysSmall()
     const MetafilePlayer::Drawing drawing = MetafilePlayer::draw(bytes, size, limits);
     QVERIFY(!drawing.image.isNull());
     QVERIFY2(scope.peakAboveStart() < 64 * 1024 * 1024, qPrintable(QString::number(scope.peakAboveStart())));
+}
+
+void TestMetafilePlayer::farReachingShapesShowTheirPart_data()
+{
+    QTest::addColumn<int>("penStyle");
+    QTest::addColumn<int>("brushStyle");
+    QTest::newRow("solid line") << 0 << BsNull;
+    QTest::newRow("dashed line") << 1 << BsNull;
+    QTest::newRow("filled, no pen") << PsNull << BsSolid;
+}
+
+// A turned shape millions of pixels long is cut a little beyond the picture
+// before it is drawn (found by fuzzing: Qt's rasterizer walked the whole of
+// it, seconds for one rectangle); the part in the picture shows as before.
+void TestMetafilePlayer::farReachingShapesShowTheirPart()
+{
+    QFETCH(int, penStyle);
+    QFETCH(int, brushStyle);
+    MetafileBuilder builder = MetafileBuilder::emf(QRect(0, 0, 200, 100));
+    builder.setWorldTransform(QTransform().translate(100, 50).rotate(30));
+    builder.selectObject(builder.createPen(penStyle, 3, Black));
+    builder.selectObject(builder.createBrush(brushStyle, Black));
+    builder.rectangle(QRect(-5'000'000, -3, 10'000'000, 6));
+    MetafileLimits limits;
+    limits.milliseconds = std::numeric_limits<qint64>::max(); // counted work only, never the clock
+    const MetafilePlayer::Drawing drawing = MetafilePlayer::draw(builder.bytes(), QSize(200, 100), limits);
+    QVERIFY2(drawing.complete(), qPrintable(drawing.stoppedBecause));
+    // Along the shape, through the middle of the picture and on to its edges.
+    int dark = 0;
+    const int samples = 9;
+    for (int i = 0; i < samples; ++i) {
+        const double along = (i - samples / 2) * 20.0;
+        const QPoint at = QTransform().translate(100, 50).rotate(30).map(QPointF(along, 0)).toPoint();
+        bool found = false;
+        for (int dy = -2; dy <= 2 && !found; ++dy)
+            for (int dx = -2; dx <= 2 && !found; ++dx)
+                found = qGray(drawing.image.pixel(at + QPoint(dx, dy))) < 128
+                    && qAlpha(drawing.image.pixel(at + QPoint(dx, dy))) > 128;
+        dark += found;
+    }
+    QVERIFY2(dark >= samples - 2, qPrintable(QString::number(dark)));
 }
 
 QTEST_MAIN(TestMetafilePlayer)
