@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -316,6 +317,13 @@ enum class Destination : quint8 {
     ListNumbering, ListTextBefore, ListTextAfter,
     NestedRowProperties, // the properties of a nested row, which ends there
 };
+
+// The key of \csN among the styles: -2 - N, for any N a word may carry
+// (\cs2147483647 would overflow).
+int characterStyleKey(int number)
+{
+    return -2 - qBound(0, number, std::numeric_limits<int>::max() - 2);
+}
 
 struct CharState {
     int font = -1; // -1: the default font
@@ -987,7 +995,7 @@ void Interpreter::controlWord(const RtfToken& token, bool groupStart)
         if (info.word == Word::ParagraphStyle)
             group.style = qMax(0, token.parameter);
         else if (info.word == Word::CharacterStyle)
-            group.style = -2 - qMax(0, token.parameter);
+            group.style = characterStyleKey(token.parameter);
         return;
     case Destination::Text:
         textWord(info, token);
@@ -1139,7 +1147,7 @@ void Interpreter::textWord(const WordInfo& info, const RtfToken& token)
         ch.language = token.hasParameter ? qBound(0, value, 0xFFFF) : -1;
         break;
     case Word::CharacterStyle:
-        applyStyle(-2 - qMax(0, value));
+        applyStyle(characterStyleKey(value));
         break;
     case Word::ParagraphStyle:
         applyStyle(qMax(0, value));
