@@ -17,9 +17,18 @@ namespace {
 constexpr int MaxObjects = 65535;
 // Deeper SAVEDC nesting than this is ignored rather than remembered.
 constexpr size_t MaxSavedStates = 4096;
-// Text taller than this many pixels is drawn at this height.
-constexpr double MaxTextPixels = 8192;
+// Text taller than this many pixels of the device is drawn at this height,
+// and wider than this many times its usual width at this width: Qt renders
+// every glyph as an image of its size on the device (a colour font, or a
+// rotated one), and a glyph 8192 pixels high took hundreds of megabytes for
+// one character. No card or preview shows text that large.
+constexpr double MaxTextPixels = 1024;
+constexpr double MaxTextStretch = 1000; // percent
 constexpr double MaxPenPixels = 16384;
+// Lines are cut this many device pixels beyond the picture: nothing there
+// shows, but Qt's rasterizer walks the whole length of a line, and a turned
+// rectangle millions of pixels long took seconds to stroke.
+constexpr double MaxStrokeReach = 16384;
 
 bool isFinite(const QTransform& t)
 {
@@ -31,6 +40,33 @@ bool isFinite(const QTransform& t)
 double scaleOf(const QTransform& t)
 {
     return std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
+}
+
+// The part of the segment from a to b inside the rectangle, as fractions of
+// the segment (Liang-Barsky); false when none of it is.
+bool clipSegment(const QPointF& a, const QPointF& b, const QRectF& rect, double& t0, double& t1)
+{
+    t0 = 0;
+    t1 = 1;
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - rect.left(), rect.right() - a.x(), a.y() - rect.top(), rect.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = qMax(t0, r);
+        else
+            t1 = qMin(t1, r);
+        if (t0 > t1)
+            return false;
+    }
+    return std::isfinite(t0) && std::isfinite(t1);
 }
 
 QPainterPath rectPath(const QRectF& rect)
@@ -527,6 +563,11 @@ void MetafileCanvas::fill(const QPainterPath& path, const QTransform& transform,
         return;
     QPainterPath area = path;
     area.setFillRule(m_dc.fillRule);
+    // What lies far beyond the picture is cut off: the rasterizer would walk
+    // all of its edges.
+    const QRectF within = reach(transform * m_base, 0);
+    if (within.isValid() && !within.contains(area.boundingRect()))
+        area = area.intersected(rectPath(within));
     setTransform(transform);
     m_painter->setPen(Qt::NoPen);
 
@@ -638,8 +679,69 @@ void MetafileCanvas::stroke(const QPainterPath& path, const QTransform& transfor
     }
     m_painter->setTransform(m_base);
     m_painter->setCompositionMode(QPainter::CompositionMode(penInk.compositionMode));
-    m_painter->strokePath(transform.map(path), qpen);
+    const QPainterPath target = transform.map(path);
+    const QRectF within = reach(m_base, 4 * qpen.widthF() * (qpen.isCosmetic() ? 1 : scaleOf(m_base)));
+    if (within.isValid() && !within.contains(target.boundingRect()))
+        strokeWithin(target, qpen, within);
+    else
+        m_painter->strokePath(target, qpen);
     m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+// What may show of a drawing on the device, in the units the transform maps
+// to it: the picture and MaxStrokeReach (and extraPixels) around it. Invalid
+// when the transform cannot be undone.
+QRectF MetafileCanvas::reach(const QTransform& toDevice, double extraPixels) const
+{
+    bool invertible = false;
+    const QTransform back = toDevice.inverted(&invertible);
+    if (!invertible || !isFinite(back) || !m_painter || !m_painter->device())
+        return QRectF();
+    const double margin = MaxStrokeReach + (std::isfinite(extraPixels) ? qMax(0.0, extraPixels) : 0.0);
+    const QRectF shown(0, 0, m_painter->device()->width(), m_painter->device()->height());
+    const QRectF within = back.mapRect(shown.adjusted(-margin, -margin, margin, margin));
+    return std::isfinite(within.width()) && std::isfinite(within.height()) ? within : QRectF();
+}
+
+// Strokes the parts of the path inside reach, each dashed as it would be in
+// the whole path. Where the path leaves reach nothing shows, so the joins lost
+// there do not matter.
+void MetafileCanvas::strokeWithin(const QPainterPath& path, QPen pen, const QRectF& reach)
+{
+    const double unit = pen.isCosmetic() ? 1 / qMax(scaleOf(m_base), 1e-9) : qMax(pen.widthF(), 1e-9);
+    const double startOffset = pen.dashOffset();
+    const bool dashed = pen.style() != Qt::SolidLine;
+    for (const QPolygonF& polygon : path.toSubpathPolygons()) {
+        QPainterPath piece;
+        const auto flush = [&] {
+            if (!piece.isEmpty())
+                m_painter->strokePath(piece, pen);
+            piece = QPainterPath();
+        };
+        double along = 0;
+        for (qsizetype i = 1; i < polygon.size(); ++i) {
+            const QPointF a = polygon[i - 1];
+            const QPointF b = polygon[i];
+            const double length = QLineF(a, b).length();
+            double t0 = 0;
+            double t1 = 1;
+            if (clipSegment(a, b, reach, t0, t1)) {
+                if (piece.isEmpty() || t0 > 0) {
+                    flush();
+                    if (dashed) // an offset would make a solid pen a dashed one without dashes
+                        pen.setDashOffset(startOffset + (along + length * t0) / unit);
+                    piece.moveTo(a + (b - a) * t0);
+                }
+                piece.lineTo(a + (b - a) * t1);
+                if (t1 < 1)
+                    flush();
+            } else {
+                flush();
+            }
+            along += length;
+        }
+        flush();
+    }
 }
 
 void MetafileCanvas::moveTo(const QPointF& point)
@@ -914,6 +1016,9 @@ void MetafileCanvas::text(const QPointF& reference, const QString& string,
         addBounds(QRectF(toTarget.map(reference), QSizeF(1e-9, 1e-9)));
         return;
     }
+    const double deviceScale = scaleOf(m_base);
+    if (deviceScale > 0 && std::isfinite(deviceScale))
+        height = qMin(height, MaxTextPixels / deviceScale);
     height = qMin(height, MaxTextPixels);
     const int pixelSize = qMax(1, qRound(height));
     const double scale = height / pixelSize; // target pixels per font pixel
@@ -922,7 +1027,7 @@ void MetafileCanvas::text(const QPointF& reference, const QString& string,
         const double wanted = std::abs(chosen.width) * xScale / scale;
         const double average = QFontMetricsF(font).averageCharWidth();
         if (average > 0 && std::isfinite(wanted))
-            font.setStretch(int(qBound(1.0, 100 * wanted / average, 4000.0)));
+            font.setStretch(int(qBound(1.0, 100 * wanted / average, MaxTextStretch)));
     }
     const QFontMetricsF metrics(font);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPen>
+
 #include "pictures/MetafileState.h"
 #include "pictures/MetafileWork.h"
 
@@ -127,6 +129,8 @@ private:
     void fill(const QPainterPath& path, const QTransform& transform,
               const MetafileState::Brush& brush);
     void stroke(const QPainterPath& path, const QTransform& transform, double penScale);
+    void strokeWithin(const QPainterPath& path, QPen pen, const QRectF& reach);
+    QRectF reach(const QTransform& toDevice, double extraPixels) const;
     Ink ink(const QColor& colour) const;
     void applyClip();
     void setTransform(const QTransform& toTarget);

@@ -10,6 +10,9 @@
 #include <QSet>
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
+#include <limits>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -315,6 +318,13 @@ enum class Destination : quint8 {
     NestedRowProperties, // the properties of a nested row, which ends there
 };
 
+// The key of \csN among the styles: -2 - N, for any N a word may carry
+// (\cs2147483647 would overflow).
+int characterStyleKey(int number)
+{
+    return -2 - qBound(0, number, std::numeric_limits<int>::max() - 2);
+}
+
 struct CharState {
     int font = -1; // -1: the default font
     int halfPoints = 24;
@@ -332,6 +342,7 @@ struct CharState {
     int highlight = 0;
     QString highlightWord;
     RtfCharFormat::VerticalAlignment verticalAlignment = RtfCharFormat::VerticalAlignment::Normal;
+    // A member added here is compared in Interpreter::currentFormatShared too.
 };
 
 struct GroupState {
@@ -429,9 +440,17 @@ private:
     bool symbolFontActive();
     SymbolFonts::Table currentSymbolTable();
     RtfCharFormat resolvedFormat();
+    const RtfCharFormat& currentFormat() { return *currentFormatShared(); }
+    const std::shared_ptr<const RtfCharFormat>& currentFormatShared();
     RtfVerbatim verbatim(qsizetype start, qsizetype end);
 
-    FontEntry& font(int index) { return m_fonts[index]; }
+    // A font entry to change: the formats built with the old one are forgotten.
+    FontEntry& font(int index)
+    {
+        forgetFormats();
+        return m_fonts[index];
+    }
+    void forgetFormats();
     void commitFontName();
     QString decodeFontBytes(FontEntry& entry);
 
@@ -490,8 +509,26 @@ private:
     int m_bytesCodePage = 0;
     SymbolFonts::Table m_bytesSymbolTable = SymbolFonts::Table::PrivateUse;
     QString m_run;
-    RtfCharFormat m_runFormat;
+    std::shared_ptr<const RtfCharFormat> m_runFormat = std::make_shared<const RtfCharFormat>();
+    // The format in force. Building it is dear (its strings are copied) and
+    // text switches between a few formats (\b, \b0, \cf1, \cf0, ...), so
+    // each is built once per formatting state and kept while the font and
+    // colour tables and \deff stay as they were. Every change of the state
+    // goes through beforeCharFormatChange, which marks the format stale and
+    // the run's format unchecked.
+    struct CachedFormat {
+        CharState character;
+        RtfVerbatim field;
+        QString link;
+        std::shared_ptr<const RtfCharFormat> format; // shared with the run that has it
+    };
+    static constexpr int FormatCacheSize = 8;
+    std::array<CachedFormat, FormatCacheSize> m_formatCache;
+    int m_formatCacheUsed = 0;
+    int m_formatCacheNext = 0;
+    std::shared_ptr<const RtfCharFormat> m_format; // when not stale
     bool m_formatDirty = true;
+    bool m_runFormatChecked = false;
 
     RtfPicture m_picture;
     int m_pictureNibble = -1;
@@ -616,7 +653,7 @@ void Interpreter::groupEnd(const RtfToken& token)
         if (parent == Destination::Text && !state().character.hidden) {
             flushBytes();
             flushRun();
-            m_sink.picture(m_picture, resolvedFormat());
+            m_sink.picture(m_picture, currentFormat());
             ++m_contentCount;
             m_paragraphHasContent = true;
         } else if (parent == Destination::ObjectResult) {
@@ -775,6 +812,7 @@ bool Interpreter::destinationWord(const WordInfo& info, bool groupStartWord)
         case Word::ColorTable:
             group.destination = Destination::ColorTable;
             m_colors.clear();
+            forgetFormats();
             m_colorSet = false;
             m_red = m_green = m_blue = 0;
             return true;
@@ -901,6 +939,10 @@ void Interpreter::controlWord(const RtfToken& token, bool groupStart)
     if (info.word == Word::Bin) {
         // Binary data never counts as syntax, wherever it stands.
         const QStringView data = m_tokenizer.readBinary(token.hasParameter ? token.parameter : 0);
+        // A row given back whole would write it as hex, which outside a
+        // picture reads as text: such a row is written as what it shows.
+        if (m_rowOpen && (m_overflow > 0 || state().destination != Destination::Picture))
+            m_rowWhole = false;
         if (m_overflow == 0 && state().destination == Destination::Picture) {
             m_picture.data.reserve(m_picture.data.size() + data.size());
             for (QChar c : data)
@@ -953,7 +995,7 @@ void Interpreter::controlWord(const RtfToken& token, bool groupStart)
         if (info.word == Word::ParagraphStyle)
             group.style = qMax(0, token.parameter);
         else if (info.word == Word::CharacterStyle)
-            group.style = -2 - qMax(0, token.parameter);
+            group.style = characterStyleKey(token.parameter);
         return;
     case Destination::Text:
         textWord(info, token);
@@ -1007,6 +1049,7 @@ void Interpreter::textWord(const WordInfo& info, const RtfToken& token)
         break;
     case Word::DefaultFont:
         beforeCharFormatChange();
+        forgetFormats();
         m_defaultFont = value;
         break;
     case Word::Uc:
@@ -1104,7 +1147,7 @@ void Interpreter::textWord(const WordInfo& info, const RtfToken& token)
         ch.language = token.hasParameter ? qBound(0, value, 0xFFFF) : -1;
         break;
     case Word::CharacterStyle:
-        applyStyle(-2 - qMax(0, value));
+        applyStyle(characterStyleKey(value));
         break;
     case Word::ParagraphStyle:
         applyStyle(qMax(0, value));
@@ -1121,7 +1164,7 @@ void Interpreter::textWord(const WordInfo& info, const RtfToken& token)
             m_rowStart = token.offset;
             m_rowDepth = m_stack.size();
             m_rowWhole = !m_paragraphHasContent && m_run.isEmpty() && m_bytes.isEmpty();
-            m_rowFormat = resolvedFormat();
+            m_rowFormat = currentFormat();
         }
         break;
     case Word::Row:
@@ -1490,6 +1533,7 @@ void Interpreter::plainText(QStringView text)
                 continue;
             m_colors.push_back(m_colorSet ? std::optional<QRgb>(qRgb(m_red, m_green, m_blue))
                                           : std::nullopt);
+            forgetFormats();
             m_red = m_green = m_blue = 0;
             m_colorSet = false;
         }
@@ -1687,7 +1731,7 @@ void Interpreter::emitIsland(qsizetype start, qsizetype end, const RtfPicture* s
 {
     flushBytes();
     flushRun();
-    m_sink.island(verbatim(start, end), shown, resolvedFormat());
+    m_sink.island(verbatim(start, end), shown, currentFormat());
     ++m_contentCount;
     m_paragraphHasContent = true;
 }
@@ -1696,6 +1740,50 @@ void Interpreter::beforeCharFormatChange()
 {
     flushBytes();
     m_formatDirty = true;
+    m_runFormatChecked = false;
+}
+
+void Interpreter::forgetFormats()
+{
+    m_formatCacheUsed = 0;
+    m_formatCacheNext = 0;
+    m_formatDirty = true;
+    m_runFormatChecked = false;
+}
+
+const std::shared_ptr<const RtfCharFormat>& Interpreter::currentFormatShared()
+{
+    if (!m_formatDirty)
+        return m_format;
+    const GroupState& group = state();
+    m_formatDirty = false;
+    // Mostly empty strings, which need no call to compare.
+    const auto same = [](const QString& a, const QString& b) { return a.size() == b.size() && (a.isEmpty() || a == b); };
+    const CharState& ch = group.character;
+    for (int i = 0; i < m_formatCacheUsed; ++i) {
+        const CachedFormat& cached = m_formatCache[std::size_t(i)];
+        const CharState& c = cached.character;
+        if (c.font == ch.font && c.halfPoints == ch.halfPoints && c.bold == ch.bold && c.italic == ch.italic
+            && c.strikeOut == ch.strikeOut && c.hidden == ch.hidden && c.caps == ch.caps
+            && c.smallCaps == ch.smallCaps && c.effects == ch.effects && c.raise == ch.raise
+            && c.language == ch.language && c.color == ch.color && c.highlight == ch.highlight
+            && c.verticalAlignment == ch.verticalAlignment && same(c.underline, ch.underline)
+            && same(c.highlightWord, ch.highlightWord) && same(cached.link, group.link)
+            && same(cached.field.rtf, group.field.rtf) && cached.field.fonts == group.field.fonts
+            && cached.field.colours == group.field.colours) {
+            m_format = cached.format;
+            return m_format;
+        }
+    }
+    CachedFormat& cached = m_formatCache[std::size_t(m_formatCacheNext)];
+    m_formatCacheNext = (m_formatCacheNext + 1) % FormatCacheSize;
+    m_formatCacheUsed = qMax(m_formatCacheUsed, m_formatCacheNext == 0 ? FormatCacheSize : m_formatCacheNext);
+    cached.character = group.character;
+    cached.field = group.field;
+    cached.link = group.link;
+    cached.format = std::make_shared<const RtfCharFormat>(resolvedFormat());
+    m_format = cached.format;
+    return m_format;
 }
 
 void Interpreter::appendChars(QStringView chars)
@@ -1710,12 +1798,13 @@ void Interpreter::appendChars(QStringView chars)
             appendChars(kept);
         return;
     }
-    if (m_formatDirty) {
-        RtfCharFormat format = resolvedFormat();
-        if (!m_run.isEmpty() && !(format == m_runFormat))
+    if (!m_runFormatChecked) {
+        const std::shared_ptr<const RtfCharFormat>& format = currentFormatShared();
+        if (format != m_runFormat && (m_run.isEmpty() || !(*format == *m_runFormat))) {
             flushRun();
-        m_runFormat = std::move(format);
-        m_formatDirty = false;
+            m_runFormat = format;
+        }
+        m_runFormatChecked = true;
     }
     m_run.append(chars);
     m_bodyStarted = true;
@@ -1753,7 +1842,7 @@ void Interpreter::flushRun()
 {
     if (m_run.isEmpty())
         return;
-    m_sink.text(m_run, m_runFormat);
+    m_sink.text(m_run, *m_runFormat);
     m_contentCount += m_run.size();
     m_paragraphHasContent = true;
     m_run.resize(0);
@@ -1763,7 +1852,7 @@ void Interpreter::paragraphEnd()
 {
     flushBytes();
     flushRun();
-    m_sink.paragraphEnd(state().paragraph, resolvedFormat());
+    m_sink.paragraphEnd(state().paragraph, currentFormat());
     ++m_contentCount;
     m_paragraphHasContent = false;
     m_bodyStarted = true;

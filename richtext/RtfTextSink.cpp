@@ -1,14 +1,19 @@
 #include "richtext/RtfTextSink.h"
 
+#include <algorithm>
+
 void RtfTextSink::text(QStringView run, const RtfCharFormat& format)
 {
     if (format.hidden)
         return;
     const qsizetype start = m_text.size();
     m_text.append(run);
+    if (std::find(run.begin(), run.end(), QChar::LineSeparator) == run.end())
+        return;
+    QChar* const text = m_text.data();
     for (qsizetype i = start; i < m_text.size(); ++i)
-        if (m_text[i] == QChar::LineSeparator)
-            m_text[i] = u'\n';
+        if (text[i] == QChar::LineSeparator)
+            text[i] = u'\n';
 }
 
 void RtfTextSink::picture(const RtfPicture&, const RtfCharFormat&) {}

@@ -2,6 +2,7 @@
 
 #include "pictures/MetafilePlayer.h"
 #include "platform/OrvaError.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <QPainter>
 #include <QRandomGenerator>
@@ -38,6 +39,10 @@ private slots:
     void text();
     void opaqueTextBackground_data();
     void opaqueTextBackground();
+    void hugeTextStaysSmall_data();
+    void hugeTextStaysSmall();
+    void farReachingShapesShowTheirPart_data();
+    void farReachingShapesShowTheirPart();
     void bitmaps_data();
     void bitmaps();
     void otherBlits_data();
@@ -1285,6 +1290,86 @@ void TestMetafilePlayer::workBudget()
     } else {
         QVERIFY2(drawing.stoppedBecause.contains(stoppedBecause), qPrintable(drawing.stoppedBecause));
     }
+}
+
+void TestMetafilePlayer::hugeTextStaysSmall_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("size");
+    // Found by fuzzing: a 512-byte EMF whose font is 655,336 units high and
+    // turned, drawn at 8,192 pixels, took 700 MB and 2 s for a few characters.
+    const QByteArray found = QByteArray::fromHex(
+        "010000006c00000000000000000000002b01000063000000000000003f0d030000000000560a000020454d4600000100"
+        "000200000900000002000000000000000000000000000000c0030000c0030000fe000000fe0000000000000000000000"
+        "0000000030e0030030e00300520000006800000001000000e8ff0900ffffffffffff7479706590000100000000000000"
+        "00000000440065006a006100560075002000530061006e00730000000000000000000000000000000000000000000000"
+        "0000000000000000000000000000000000000000250000000c00000001000000120000000c0000000100000018000000"
+        "0c0000008000000054000000900000000000000000000000ffffffffffffffff0100000000000000000000000a000000"
+        "0a0000000b0000004c000000000000000000000000000000ffffffffffffffff6400000055006e00690063006f006400"
+        "00250000000c00000001000000120000000c00000001000000180000000c000000800000000000001400000014000000"
+        "1400000014000000160000000c0000000200000054000000580000000001000000000000ffffffffffffffff01000000"
+        "0000000000000000220100003c000000050000004c00000004000000c800000032000000220100005a00000000000000"
+        "7200690067006800740000000e00000014000000000000001000000014000000");
+    QTest::newRow("fuzzed, on a card") << found << QSize(4096, 218);
+    QTest::newRow("fuzzed, square") << found << QSize(218, 218);
+    QTest::newRow("fuzzed, thumbnail") << found << QSize(64, 48);
+}
+
+// Text far taller than any card shows is drawn at a bounded size: what it
+// takes is bounded however large the font says it is.
+void TestMetafilePlayer::hugeTextStaysSmall()
+{
+    if (!AllocationCounter::available())
+        QSKIP("allocations are not counted in this build");
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, size);
+    MetafileLimits limits;
+    limits.milliseconds = std::numeric_limits<qint64>::max(); // counted work only, never the clock
+    const AllocationCounter::Scope scope;
+    const MetafilePlayer::Drawing drawing = MetafilePlayer::draw(bytes, size, limits);
+    QVERIFY(!drawing.image.isNull());
+    QVERIFY2(scope.peakAboveStart() < 64 * 1024 * 1024, qPrintable(QString::number(scope.peakAboveStart())));
+}
+
+void TestMetafilePlayer::farReachingShapesShowTheirPart_data()
+{
+    QTest::addColumn<int>("penStyle");
+    QTest::addColumn<int>("brushStyle");
+    QTest::newRow("solid line") << 0 << BsNull;
+    QTest::newRow("dashed line") << 1 << BsNull;
+    QTest::newRow("filled, no pen") << PsNull << BsSolid;
+}
+
+// A turned shape millions of pixels long is cut a little beyond the picture
+// before it is drawn (found by fuzzing: Qt's rasterizer walked the whole of
+// it, seconds for one rectangle); the part in the picture shows as before.
+void TestMetafilePlayer::farReachingShapesShowTheirPart()
+{
+    QFETCH(int, penStyle);
+    QFETCH(int, brushStyle);
+    MetafileBuilder builder = MetafileBuilder::emf(QRect(0, 0, 200, 100));
+    builder.setWorldTransform(QTransform().translate(100, 50).rotate(30));
+    builder.selectObject(builder.createPen(penStyle, 3, Black));
+    builder.selectObject(builder.createBrush(brushStyle, Black));
+    builder.rectangle(QRect(-5'000'000, -3, 10'000'000, 6));
+    MetafileLimits limits;
+    limits.milliseconds = std::numeric_limits<qint64>::max(); // counted work only, never the clock
+    const MetafilePlayer::Drawing drawing = MetafilePlayer::draw(builder.bytes(), QSize(200, 100), limits);
+    QVERIFY2(drawing.complete(), qPrintable(drawing.stoppedBecause));
+    // Along the shape, through the middle of the picture and on to its edges.
+    int dark = 0;
+    const int samples = 9;
+    for (int i = 0; i < samples; ++i) {
+        const double along = (i - samples / 2) * 20.0;
+        const QPoint at = QTransform().translate(100, 50).rotate(30).map(QPointF(along, 0)).toPoint();
+        bool found = false;
+        for (int dy = -2; dy <= 2 && !found; ++dy)
+            for (int dx = -2; dx <= 2 && !found; ++dx)
+                found = qGray(drawing.image.pixel(at + QPoint(dx, dy))) < 128
+                    && qAlpha(drawing.image.pixel(at + QPoint(dx, dy))) > 128;
+        dark += found;
+    }
+    QVERIFY2(dark >= samples - 2, qPrintable(QString::number(dark)));
 }
 
 QTEST_MAIN(TestMetafilePlayer)

@@ -277,6 +277,12 @@ void tst_RichTextRoundTrip::constructSurvivesAnEdit_data()
         << row + QStringLiteral("\\pard after\\par")
         << QStringList{QStringLiteral("a{b}\t\u2022\t"), QStringLiteral("after")}
         << QStringList{QStringLiteral("\r\n") + row + QStringLiteral("\r\n\\plain\\pard\\fs20 after\\par")};
+    // Binary data outside a picture would go back as hex digits, which a
+    // later read shows as text: such a row is written as what it shows.
+    QTest::newRow("table row with binary data outside a picture")
+        << QStringLiteral("\\trowd\\cellx2000\\pard\\intbl a\\bin2 {}b\\cell\\row \\pard after\\par")
+        << QStringList{QStringLiteral("ab\t"), QStringLiteral("after")}
+        << QStringList{QStringLiteral("\r\nab\\tab \\par\r\nafter\\par")};
     QTest::newRow("nested table")
         << QStringLiteral("\\pard\\intbl a\\cell\\itap2 b\\nestcell{\\*\\nesttableprops\\trowd\\nestrow}{\\nonesttables\\par}\\itap1\\cell\\row")
         << QStringList{QStringLiteral("a\tb\t"), QStringLiteral("[island]\t")}
