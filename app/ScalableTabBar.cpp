@@ -101,7 +101,6 @@ void ScalableTabBar::requestRelayout()
 bool ScalableTabBar::event(QEvent* event)
 {
     if (event->type() == QEvent::LayoutRequest && m_relayoutRequested) {
-        m_relayoutRequested = false;
         relayout();
         return true;
     }
@@ -219,7 +218,7 @@ QRect ScalableTabBar::scrollArea(int index) const
 {
     // Where tabs show: the bar less the scroll buttons and, once scrolled,
     // the tear marks at the edges (which QTabBar leaves to the style).
-    if (!m_leftButton->isVisible())
+    if (m_leftButton->isHidden())
         return rect();
     QStyleOptionTab option;
     initStyleOption(&option, qMax(0, m_current), false);
@@ -262,7 +261,7 @@ int ScalableTabBar::tabAt(const QPoint& position) const
     if (!rect().contains(position))
         return -1;
     for (const QToolButton* button : {m_leftButton, m_rightButton})
-        if (button->isVisible() && button->geometry().contains(position))
+        if (!button->isHidden() && button->geometry().contains(position))
             return -1;
     return tabAtOffset(position.x() + m_scrollOffset);
 }
@@ -412,7 +411,7 @@ void ScalableTabBar::paintEvent(QPaintEvent*)
     if (count() == 0)
         return;
     QStylePainter painter(this);
-    const bool scrolling = m_leftButton->isVisible();
+    const bool scrolling = !m_leftButton->isHidden();
     if (scrolling) {
         // The buttons need not cover their whole rectangle: no tab shows through.
         QRegion clip(rect());
