@@ -213,8 +213,24 @@ void keyAndPaint(benchmark::State& state, QTextEdit* editor, Qt::Key key, Qt::Ke
     }
 }
 
-// Typing, selecting with Shift+Down and scrolling with Page Down in the
-// 1 MB card (the card made editable as edit mode makes it).
+// The keys measured, by the benchmarks' argument: a letter typed, Shift+Down
+// selecting, Page Down scrolling.
+struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* text;
+};
+constexpr Key Keys[] = {{Qt::Key_A, Qt::NoModifier, "a"},
+                        {Qt::Key_Down, Qt::ShiftModifier, ""},
+                        {Qt::Key_PageDown, Qt::NoModifier, ""}};
+
+void keyAndPaint(benchmark::State& state, QTextEdit* editor)
+{
+    const Key& key = Keys[state.range(0)];
+    keyAndPaint(state, editor, key.key, key.modifiers, QString::fromLatin1(key.text));
+}
+
+// In the 1 MB card, made editable as edit mode makes it.
 void BM_KeyInCard1MB(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -222,17 +238,7 @@ void BM_KeyInCard1MB(benchmark::State& state)
     QTextEdit* editor = f.view()->redtCard();
     const bool wasReadOnly = editor->isReadOnly();
     editor->setReadOnly(false);
-    switch (state.range(0)) {
-    case 0:
-        keyAndPaint(state, editor, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        break;
-    case 1:
-        keyAndPaint(state, editor, Qt::Key_Down, Qt::ShiftModifier, QString());
-        break;
-    default:
-        keyAndPaint(state, editor, Qt::Key_PageDown, Qt::NoModifier, QString());
-        break;
-    }
+    keyAndPaint(state, editor);
     editor->setReadOnly(wasReadOnly);
 }
 
@@ -242,17 +248,7 @@ void BM_QtKeyInHtml1MB(benchmark::State& state)
     editor.resize(fixture().viewport()->size());
     editor.setHtml(fixture().html(Big1MB));
     editor.show();
-    switch (state.range(0)) {
-    case 0:
-        keyAndPaint(state, &editor, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        break;
-    case 1:
-        keyAndPaint(state, &editor, Qt::Key_Down, Qt::ShiftModifier, QString());
-        break;
-    default:
-        keyAndPaint(state, &editor, Qt::Key_PageDown, Qt::NoModifier, QString());
-        break;
-    }
+    keyAndPaint(state, &editor);
 }
 
 void BM_ShowCardJpeg4000x3000(benchmark::State& state)

@@ -38,26 +38,6 @@ bool leavesWithinWindow(const QEvent* event)
     return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
 }
 
-// Longer than any word of a language: a run of characters that long without
-// a space can only be wrapped anywhere.
-constexpr qsizetype LongWord = 2000;
-
-qsizetype longestWord(const QTextDocument& document)
-{
-    qsizetype longest = 0;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const QString text = block.text();
-        if (text.size() <= longest)
-            continue;
-        qsizetype run = 0;
-        for (const QChar c : text) {
-            run = c.isSpace() ? 0 : run + 1;
-            longest = qMax(longest, run);
-        }
-    }
-    return longest;
-}
-
 } // namespace
 
 TframCard::TframCard(QWidget* parent)
@@ -296,12 +276,8 @@ void TframCard::LoadCardText()
     document->setUndoRedoEnabled(previous->isUndoRedoEnabled());
     const QString content = card()->Content;
     RichText::load(*document, content);
-    // Qt looks for a word boundary across the whole of a word before it
-    // breaks it anywhere, which grows with the square of the word's length:
-    // a card with one very long word would freeze the window. Such a card
-    // breaks its lines anywhere; every other card at word boundaries.
-    ui->redtCard->setWordWrapMode(longestWord(*document) > LongWord ? QTextOption::WrapAnywhere
-                                                                    : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // A card with one very long word would freeze the window at word boundaries.
+    ui->redtCard->setWordWrapMode(RichText::wrapModeFor(*document));
     // Marks made on the old text (found words) go with it: Qt would look
     // them up in a document that no longer exists.
     ui->redtCard->setExtraSelections({});

@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextOption>
 #include <cstdint>
@@ -28,26 +27,6 @@ void ensureApplication()
         return new QGuiApplication(argc, argv);
     }();
     Q_UNUSED(application);
-}
-
-// As the card view (cardview/CardFrame.cpp) chooses its wrap mode: a card
-// holding a word longer than any language has breaks its lines anywhere.
-constexpr qsizetype LongWord = 2000;
-
-qsizetype longestWord(const QTextDocument& document)
-{
-    qsizetype longest = 0;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const QString text = block.text();
-        if (text.size() <= longest)
-            continue;
-        qsizetype run = 0;
-        for (const QChar c : text) {
-            run = c.isSpace() ? 0 : run + 1;
-            longest = qMax(longest, run);
-        }
-    }
-    return longest;
 }
 
 } // namespace
@@ -71,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     document.setDefaultFont(RichText::defaultCardFont());
     RichText::load(document, content);
     QTextOption option = document.defaultTextOption();
-    option.setWrapMode(longestWord(document) > LongWord ? QTextOption::WrapAnywhere
-                                                        : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(RichText::wrapModeFor(document));
     document.setDefaultTextOption(option);
 
     // Laid out at card widths (a window's card, a narrow one) and the top of

@@ -1,5 +1,7 @@
 #include "richtext/RichText.h"
 
+#include <QTextBlock>
+
 #include "richtext/RtfDocumentSink.h"
 #include "richtext/RtfTextSink.h"
 #include "richtext/RtfWriter.h"
@@ -36,6 +38,25 @@ void RichText::load(QTextDocument& document, const QString& content)
         document.setPlainText(normalisedLineEnds(content));
     }
     document.setUndoRedoEnabled(undo);
+}
+
+QTextOption::WrapMode RichText::wrapModeFor(const QTextDocument& document)
+{
+    constexpr qsizetype LongWord = 2000;
+    qsizetype longest = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        if (text.size() <= longest)
+            continue;
+        qsizetype run = 0;
+        for (const QChar c : text) {
+            run = c.isSpace() ? 0 : run + 1;
+            longest = qMax(longest, run);
+        }
+        if (longest > LongWord)
+            return QTextOption::WrapAnywhere;
+    }
+    return QTextOption::WrapAtWordBoundaryOrAnywhere;
 }
 
 QString RichText::toPlainText(const QString& content)

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QTextOption>
 
 class QTextDocument;
 
@@ -17,6 +18,13 @@ QFont defaultCardFont();
 // as far as it goes when broken), else plain text in the document's default
 // font, where every CR, LF or CR LF starts a paragraph.
 void load(QTextDocument& document, const QString& content);
+
+// How a card holding this document wraps its lines. Qt looks for a word
+// boundary across the whole of a word before it breaks it anywhere, which
+// grows with the square of the word's length: a card with a word longer than
+// any language has (2,000 characters) breaks its lines anywhere, every other
+// card at word boundaries.
+QTextOption::WrapMode wrapModeFor(const QTextDocument& document);
 
 // The content's text without building a document.
 QString toPlainText(const QString& content);
